@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Installs what Kestrivane needs on Debian 12, builds it, and then either starts the viewer
+# ("run") or runs the whole test suite ("test"). Safe to run again: installed packages and an
+# up-to-date build are left as they are.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+PACKAGES=(
+  cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-qpa-plugins libgl-dev libssl-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  fonts-nanum
+)
+
+install_packages() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  echo "Installing: ${missing[*]}"
+  $sudo apt-get update
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+}
+
+build() {
+  local preset=$1
+  [ -f "build/$preset/build.ninja" ] || cmake --preset "$preset"
+  cmake --build --preset "$preset" -j "$(nproc)"
+}
+
+case "${1:-}" in
+  run)
+    shift
+    install_packages
+    build release
+    if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+      echo "No display found: start the viewer from a desktop session (or under xvfb-run)." >&2
+      exit 1
+    fi
+    exec build/release/src/app/kestrivane "$@"
+    ;;
+  test)
+    install_packages
+    # CI builds with warnings as errors.
+    preset=debug
+    [ -n "${CI:-}" ] && preset=ci
+    build "$preset"
+    ctest --preset "$preset" -j "$(nproc)"
+    ;;
+  *)
+    echo "usage: $0 run|test" >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,20 @@
+#include "common/FileNames.h"
+
+namespace kv {
+
+int ChannelOfName(QStringView name) {
+  if (name.size() != kRecordingNameLength || !name.endsWith(u"mp4")) return 0;
+  if (name.startsWith(u"drf0")) return 1;
+  if (name.startsWith(u"drf1")) return 2;
+  return 0;
+}
+
+int IsRecordingName(QStringView name) { return ChannelOfName(name) != 0 ? 1 : 0; }
+
+int IsFrontRecordingName(QStringView name) { return ChannelOfName(name) == 1 ? 1 : 0; }
+
+int IsTextFileName(QStringView name) { return name.endsWith(u"txt") ? 1 : 0; }
+
+QStringView RecordingKey(QStringView path) { return path.right(kRecordingNameLength); }
+
+}  // namespace kv

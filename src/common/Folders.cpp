@@ -1,0 +1,88 @@
+#include "common/Folders.h"
+
+#include "common/FileNames.h"
+#include "platform/DriveTable.h"
+#include "platform/Prompts.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+namespace kv {
+namespace {
+
+// The root of a drive that is not a card: only its own files are searched.
+bool IsFixedDriveRoot(const QString& folder) {
+  const DriveTable drives = DriveTable::Current();
+  const char letter = drives.LetterOfRoot(folder);
+  return letter != 0 && drives.TypeOf(letter) != DriveType::Removable;
+}
+
+// Whether a file can be written at `path`. A file of that name that was there before is opened
+// without truncation and left alone: a card's own file must never be lost to a test.
+bool ProbeWrite(const QString& path) {
+  QFile probe(path);
+  if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+    probe.close();
+    probe.remove();
+    return true;
+  }
+  if (probe.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
+    probe.close();
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void FindFrontRecordings(const QString& folder, QStringList& list) {
+  if (folder.isEmpty()) return;
+  const QDirIterator::IteratorFlags flags =
+      IsFixedDriveRoot(folder) ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories;
+  // Hidden and system files count, as every file on the card does.
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, flags);
+  while (it.hasNext()) {
+    it.next();
+    // The name itself must be the recording name; a key that spans a folder separator is not one.
+    if (IsFrontRecordingName(RecordingKey(it.fileName()))) list.append(it.filePath());
+  }
+}
+
+char FindWritableSdDrive(int* anyRemovable) {
+  const DriveTable drives = DriveTable::Current();
+  bool seen = false;
+  for (char letter = 'A'; letter <= 'Z'; ++letter) {
+    if (drives.TypeOf(letter) != DriveType::Removable) continue;
+    const QString setup = drives.Root(letter) + QStringLiteral("/Setup");
+    QDir().mkdir(setup);  // may exist already, or the card may be write-protected
+    if (ProbeWrite(setup + QStringLiteral("/test.bin"))) {
+      if (anyRemovable) *anyRemovable = seen ? 1 : 0;
+      return letter;
+    }
+    seen = true;
+  }
+  if (anyRemovable) *anyRemovable = seen ? 1 : 0;
+  return 0;
+}
+
+int IsFolderWritable(const QString& folder) {
+  if (folder.isEmpty()) return 0;  // would probe the root of the file system
+  return ProbeWrite(folder + QStringLiteral("/driveTest.bin")) ? 1 : 0;
+}
+
+QString BrowseForFolder(const QString& title) {
+  FolderDialogRequest request;
+  request.title = title;
+  return CurrentPrompts().ChooseFolder(request);
+}
+
+QString BrowseForFolderFrom(const QString& initialPath, const QString& title) {
+  FolderDialogRequest request;
+  request.title = title;
+  request.initialPath = initialPath;
+  const QString chosen = CurrentPrompts().ChooseFolder(request);
+  return chosen.isEmpty() ? initialPath : chosen;
+}
+
+}  // namespace kv

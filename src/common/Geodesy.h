@@ -1,0 +1,17 @@
+#pragma once
+#include <QByteArrayView>
+
+namespace kv {
+
+// Distance in kilometres between two positions in decimal degrees on the WGS-84 ellipsoid, by
+// one pass of Vincenty's inverse formula (no iteration on the longitude difference). Exactly 0.0
+// for the same point. Good to metres over the short legs of a trip, which is all it is used for.
+double GeodesicDistanceKm(double lat1, double lon1, double lat2, double lon2);
+
+// A position text in degrees and decimal minutes ("3730.1234", "-12700.5") in decimal degrees.
+// The number is read as atof reads it (leading blanks, a sign, stops at the first character that
+// does not belong; no number gives 0), but always with '.' as the decimal point whatever the
+// locale.
+double DegreesFromPositionText(QByteArrayView text);
+
+}  // namespace kv

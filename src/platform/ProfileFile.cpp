@@ -1,0 +1,305 @@
+#include "platform/ProfileFile.h"
+
+#include "platform/TextCodec.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <vector>
+
+namespace kv {
+namespace {
+
+enum class Encoding { Utf8, Utf8Bom, Utf16Bom, Ansi };
+
+struct Line {
+  QString text;      // decoded, without line end
+  QByteArray raw;    // as stored, without line end; empty for a line made here
+  QByteArray eol;    // "\r\n", "\n" or "" (the last line of a file without a final line end)
+  bool dirty = false;
+};
+
+struct Document {
+  Encoding encoding = Encoding::Utf8;
+  QByteArray eol = "\r\n";   // line end for lines made here
+  std::vector<Line> lines;
+  bool tooLarge = false;
+  bool exists = false;
+};
+
+QString Decode(QByteArrayView bytes, Encoding encoding) {
+  switch (encoding) {
+    case Encoding::Ansi: return FromAnsi(bytes);
+    case Encoding::Utf16Bom:
+      return QString(reinterpret_cast<const QChar*>(bytes.data()), bytes.size() / 2);
+    default: return QString::fromUtf8(bytes);
+  }
+}
+
+QByteArray Encode(const QString& text, Encoding encoding) {
+  switch (encoding) {
+    case Encoding::Ansi: return ToAnsi(text);
+    case Encoding::Utf16Bom:
+      return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    default: return text.toUtf8();
+  }
+}
+
+Document Load(const QString& path, ProfileText text) {
+  Document doc;
+  doc.encoding = text == ProfileText::Ansi ? Encoding::Ansi : Encoding::Utf8;
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return doc;
+  doc.exists = true;
+  doc.tooLarge = file.size() > ProfileFile::kMaxFileSize;
+  QByteArray bytes = file.read(ProfileFile::kMaxFileSize);
+
+  if (bytes.startsWith("\xFF\xFE")) {
+    doc.encoding = Encoding::Utf16Bom;
+    bytes.remove(0, 2);
+    if (bytes.size() % 2) bytes.chop(1);
+    // Split on UTF-16 line feeds, keeping each line's own end.
+    const QString all = Decode(bytes, doc.encoding);
+    qsizetype start = 0;
+    bool sawCrLf = false, sawLf = false;
+    while (start <= all.size()) {
+      const qsizetype lf = all.indexOf(u'\n', start);
+      QString lineText = all.mid(start, lf < 0 ? -1 : lf - start);
+      QByteArray eol;
+      if (lf >= 0) {
+        eol = lineText.endsWith(u'\r') ? QByteArray("\r\n") : QByteArray("\n");
+        if (eol.size() == 2) lineText.chop(1);
+        (eol.size() == 2 ? sawCrLf : sawLf) = true;
+      }
+      if (lf < 0 && lineText.isEmpty()) break;
+      doc.lines.push_back({lineText, Encode(lineText, doc.encoding), eol, false});
+      if (lf < 0) break;
+      start = lf + 1;
+    }
+    doc.eol = (sawLf && !sawCrLf) ? "\n" : "\r\n";
+    return doc;
+  }
+  if (bytes.startsWith("\xEF\xBB\xBF")) {
+    doc.encoding = Encoding::Utf8Bom;
+    bytes.remove(0, 3);
+  }
+  bool sawCrLf = false, sawLf = false;
+  qsizetype start = 0;
+  while (start <= bytes.size()) {
+    const qsizetype lf = bytes.indexOf('\n', start);
+    QByteArray raw = bytes.mid(start, lf < 0 ? -1 : lf - start);
+    QByteArray eol;
+    if (lf >= 0) {
+      eol = raw.endsWith('\r') ? QByteArray("\r\n") : QByteArray("\n");
+      if (eol.size() == 2) raw.chop(1);
+      (eol.size() == 2 ? sawCrLf : sawLf) = true;
+    }
+    if (lf < 0 && raw.isEmpty()) break;
+    doc.lines.push_back({Decode(raw, doc.encoding), raw, eol, false});
+    if (lf < 0) break;
+    start = lf + 1;
+  }
+  doc.eol = (sawLf && !sawCrLf) ? "\n" : "\r\n";
+  return doc;
+}
+
+bool Save(const QString& path, const Document& doc) {
+  if (doc.tooLarge) return false;
+  QByteArray out;
+  if (doc.encoding == Encoding::Utf16Bom) out = "\xFF\xFE";
+  if (doc.encoding == Encoding::Utf8Bom) out = "\xEF\xBB\xBF";
+  for (const Line& line : doc.lines) {
+    out += line.dirty ? Encode(line.text, doc.encoding) : line.raw;
+    out += doc.encoding == Encoding::Utf16Bom ? Encode(QString::fromLatin1(line.eol), doc.encoding) : line.eol;
+  }
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly)) return false;
+  if (file.write(out) != out.size()) {
+    file.cancelWriting();
+    return false;
+  }
+  return file.commit();
+}
+
+// "[name]" with optional blanks; a header without its closing bracket still names a section.
+std::optional<QString> SectionName(const QString& line) {
+  const QString t = line.trimmed();
+  if (!t.startsWith(u'[')) return std::nullopt;
+  const qsizetype close = t.indexOf(u']');
+  return t.mid(1, close < 0 ? -1 : close - 1).trimmed();
+}
+
+bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+
+// Index range [begin, end) of the body of the first section called `name`; begin is the header.
+struct Range {
+  qsizetype header = -1, end = -1;
+};
+
+Range FindSection(const Document& doc, const QString& name) {
+  Range r;
+  for (qsizetype i = 0; i < static_cast<qsizetype>(doc.lines.size()); ++i) {
+    const std::optional<QString> n = SectionName(doc.lines[i].text);
+    if (!n) continue;
+    if (r.header >= 0) {
+      r.end = i;
+      return r;
+    }
+    if (SameName(*n, name)) r.header = i;
+  }
+  if (r.header >= 0) r.end = static_cast<qsizetype>(doc.lines.size());
+  return r;
+}
+
+// Splits "key = value" into a trimmed key and value; nothing for a line without '='.
+std::optional<std::pair<QString, QString>> KeyValue(const QString& line) {
+  const qsizetype eq = line.indexOf(u'=');
+  if (eq < 0) return std::nullopt;
+  return std::pair{line.left(eq).trimmed(), line.mid(eq + 1).trimmed()};
+}
+
+qsizetype FindKey(const Document& doc, const Range& r, const QString& key) {
+  for (qsizetype i = r.header + 1; i < r.end; ++i) {
+    const auto kv = KeyValue(doc.lines[i].text);
+    if (kv && SameName(kv->first, key)) return i;
+  }
+  return -1;
+}
+
+QString Unquote(QString value) {
+  if (value.size() >= 2 && (value.front() == u'"' || value.front() == u'\'') && value.back() == value.front())
+    value = value.mid(1, value.size() - 2);
+  return value;
+}
+
+// A line end inside a name or value would split it into lines of its own.
+QString OneLine(QString text) {
+  text.replace(u'\r', u' ');
+  text.replace(u'\n', u' ');
+  return text;
+}
+
+Line NewLine(const QString& text, const Document& doc) { return Line{text, QByteArray(), doc.eol, true}; }
+
+// The last line of a file without a final line end gets one before anything follows it.
+void EndLastLine(Document& doc) {
+  if (!doc.lines.empty() && doc.lines.back().eol.isEmpty()) doc.lines.back().eol = doc.eol;
+}
+
+// Appends a header for `section` and returns its range.
+Range AppendSection(Document& doc, const QString& section) {
+  EndLastLine(doc);
+  doc.lines.push_back(NewLine(u'[' + OneLine(section) + u']', doc));
+  return Range{static_cast<qsizetype>(doc.lines.size()) - 1, static_cast<qsizetype>(doc.lines.size())};
+}
+
+// Position after the last non-blank line of the section body.
+qsizetype InsertPosition(const Document& doc, const Range& r) {
+  qsizetype pos = r.end;
+  while (pos - 1 > r.header && doc.lines[pos - 1].text.trimmed().isEmpty()) --pos;
+  return pos;
+}
+
+void InsertLine(Document& doc, qsizetype pos, const QString& text) {
+  if (pos == static_cast<qsizetype>(doc.lines.size())) EndLastLine(doc);
+  doc.lines.insert(doc.lines.begin() + pos, NewLine(text, doc));
+}
+
+}  // namespace
+
+ProfileFile::ProfileFile(QString path, ProfileText text) : path_(std::move(path)), text_(text) {}
+
+QString ProfileFile::GetString(const QString& section, const QString& key, const QString& defaultValue,
+                               int size) const {
+  if (size <= 0) return QString();
+  QString value = defaultValue.trimmed();
+  const Document doc = Load(path_, text_);
+  const Range r = FindSection(doc, section);
+  if (r.header >= 0) {
+    const qsizetype i = FindKey(doc, r, key);
+    if (i >= 0) value = Unquote(KeyValue(doc.lines[i].text)->second);
+  }
+  if (value.size() > size - 1) value.truncate(size - 1);
+  return value;
+}
+
+QStringList ProfileFile::GetSection(const QString& section) const {
+  const Document doc = Load(path_, text_);
+  const Range r = FindSection(doc, section);
+  QStringList lines;
+  for (qsizetype i = r.header + 1; r.header >= 0 && i < r.end; ++i) {
+    const QString t = doc.lines[i].text.trimmed();
+    if (!t.isEmpty()) lines << t;
+  }
+  return lines;
+}
+
+QStringList ProfileFile::GetSectionNames() const {
+  const Document doc = Load(path_, text_);
+  QStringList names;
+  for (const Line& line : doc.lines)
+    if (const auto n = SectionName(line.text)) names << *n;
+  return names;
+}
+
+std::optional<QByteArray> ProfileFile::GetStruct(const QString& section, const QString& key, int size) const {
+  const QString hex = GetString(section, key, QString(), 4 * 1024 * 1024);
+  if (size < 0 || hex.size() != 2 * (size + 1)) return std::nullopt;
+  const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
+  if (bytes.size() != size + 1 || QByteArray::fromHex(bytes.toHex()) != bytes) return std::nullopt;
+  unsigned char sum = 0;
+  for (qsizetype i = 0; i < size; ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(bytes[i]));
+  if (sum != static_cast<unsigned char>(bytes[size])) return std::nullopt;
+  return bytes.left(size);
+}
+
+bool ProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  Document doc = Load(path_, text_);
+  Range r = FindSection(doc, section);
+  if (key.isNull()) {  // remove the section
+    if (r.header < 0) return true;
+    doc.lines.erase(doc.lines.begin() + r.header, doc.lines.begin() + r.end);
+    return Save(path_, doc);
+  }
+  const qsizetype existing = r.header >= 0 ? FindKey(doc, r, key) : -1;
+  if (value.isNull()) {  // remove the key
+    if (existing < 0) return true;
+    doc.lines.erase(doc.lines.begin() + existing);
+    return Save(path_, doc);
+  }
+  const QString line = OneLine(key) + u'=' + OneLine(value);
+  if (existing >= 0) {
+    Line& l = doc.lines[existing];
+    l.text = line;
+    l.dirty = true;
+  } else {
+    if (r.header < 0) r = AppendSection(doc, section);
+    InsertLine(doc, InsertPosition(doc, r), line);
+  }
+  return Save(path_, doc);
+}
+
+bool ProfileFile::WriteSection(const QString& section, const QStringList& lines) {
+  Document doc = Load(path_, text_);
+  Range r = FindSection(doc, section);
+  if (r.header < 0) {
+    r = AppendSection(doc, section);
+  } else {
+    const qsizetype stop = InsertPosition(doc, r);
+    doc.lines.erase(doc.lines.begin() + r.header + 1, doc.lines.begin() + stop);
+    r.end = r.header + 1;
+  }
+  qsizetype pos = r.header + 1;
+  for (const QString& l : lines) InsertLine(doc, pos++, OneLine(l));
+  return Save(path_, doc);
+}
+
+bool ProfileFile::WriteStruct(const QString& section, const QString& key, const QByteArray& data) {
+  unsigned char sum = 0;
+  for (const char c : data) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(c));
+  QByteArray withSum = data;
+  withSum.append(static_cast<char>(sum));
+  return WriteString(section, key, QString::fromLatin1(withSum.toHex().toUpper()));
+}
+
+}  // namespace kv

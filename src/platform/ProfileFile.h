@@ -1,0 +1,51 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace kv {
+
+// How a file without a byte-order mark is read and written: the viewer's own files are UTF-8,
+// the camera's files are 8-bit text in the ANSI code page.
+enum class ProfileText { Utf8, Ansi };
+
+// An INI file read and written the way the program has always used them: section and key names
+// match without regard to case, the first of duplicate sections or keys wins, values are trimmed
+// (and a pair of enclosing quotes dropped), every other line is kept as it was, a missing section
+// is appended, and files with a UTF-8 or UTF-16LE byte-order mark are read and written back in
+// their own encoding. Every write goes through a temporary file and a rename, so a crash never
+// leaves half a file. The file is never held open between calls.
+class ProfileFile {
+ public:
+  explicit ProfileFile(QString path, ProfileText text = ProfileText::Utf8);
+
+  const QString& Path() const { return path_; }
+
+  // The value of `key`, or `defaultValue` when the file, section or key is missing; cut to
+  // size - 1 characters (size 255 gives at most 254).
+  QString GetString(const QString& section, const QString& key, const QString& defaultValue,
+                    int size = 255) const;
+  // "key=value" lines of the section, as stored (trimmed); empty when it is missing.
+  QStringList GetSection(const QString& section) const;
+  QStringList GetSectionNames() const;
+  // Bytes stored by WriteStruct; nothing when missing, malformed or of another size.
+  std::optional<QByteArray> GetStruct(const QString& section, const QString& key, int size) const;
+
+  // Writes one key; a null `value` removes the key, a null `key` removes the whole section.
+  bool WriteString(const QString& section, const QString& key, const QString& value);
+  // Replaces the section's lines by `lines` ("key=value" each), creating it when missing.
+  bool WriteSection(const QString& section, const QStringList& lines);
+  // Stores bytes as hexadecimal digits followed by a checksum byte.
+  bool WriteStruct(const QString& section, const QString& key, const QByteArray& data);
+
+  // Files larger than this are read only in part and never rewritten, so nothing is lost.
+  static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
+
+ private:
+  QString path_;
+  ProfileText text_;
+};
+
+}  // namespace kv
