@@ -56,10 +56,9 @@ char FindWritableSdDrive(int* anyRemovable) {
     if (drives.TypeOf(letter) != DriveType::Removable) continue;
     const QString setup = drives.Root(letter) + QStringLiteral("/Setup");
     QDir().mkdir(setup);  // may exist already, or the card may be write-protected
-    if (ProbeWrite(setup + QStringLiteral("/test.bin"))) {
-      if (anyRemovable) *anyRemovable = seen ? 1 : 0;
-      return letter;
-    }
+    if (ProbeWrite(setup + QStringLiteral("/test.bin"))) return letter;
+    // A card that cannot be written: the flag is left alone by a later success.
+    if (anyRemovable) *anyRemovable = 1;
     seen = true;
   }
   if (anyRemovable) *anyRemovable = seen ? 1 : 0;

@@ -108,7 +108,7 @@ TEST_F(FoldersTest, WritableCardIsFoundAndLeftClean) {
   const DrivesOverride drives("G=" + home.File("card"));
   int anyRemovable = 7;
   EXPECT_EQ(FindWritableSdDrive(&anyRemovable), 'G');
-  EXPECT_EQ(anyRemovable, 0);
+  EXPECT_EQ(anyRemovable, 7);  // a successful search leaves the flag as it was
   EXPECT_TRUE(QFileInfo(home.File("card/Setup")).isDir());
   EXPECT_FALSE(QFileInfo::exists(home.File("card/Setup/test.bin")));
 }
