@@ -1,1 +1,182 @@
-// placeholder
+#include "map/DrivingLog.h"
+
+#include "common/Geodesy.h"
+#include "common/TimeStamp.h"
+
+#include <QByteArrayView>
+#include <QFile>
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+namespace kv {
+namespace {
+
+constexpr qint64 kRecordSize = 32;
+// A camera writes one record every 10 seconds, so 64 Mi records are over twenty years of
+// driving; anything larger is not a log, and refusing it keeps a bad file from asking for
+// gigabytes of memory.
+constexpr qint64 kMaxRecords = qint64{64} * 1024 * 1024;
+// Records per read: one read a megabyte rather than four reads a record.
+constexpr qint64 kBlockRecords = 32 * 1024;
+constexpr int kLastYear = 2100;
+// A fix that moved further than this between two records jumped; the leg is not counted.
+constexpr double kMaxSegmentKm = 1.0;
+constexpr int32_t kSecondsPerSample = 10;
+
+uint32_t LittleEndian32(const unsigned char* p) {
+  return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
+}
+
+QByteArrayView PositionText(const char (&text)[13]) {
+  return QByteArrayView(text, static_cast<qsizetype>(::strnlen(text, sizeof text - 1)));
+}
+
+// Fills one record from its 32 file bytes; false for a time stamp after kLastYear. The stamp is
+// unsigned from 1970, so the early limit of 1900 can never be reached.
+bool DecodeRecord(const unsigned char* bytes, DrivingLogRecord& record) {
+  const CalendarTime t = BreakDownUtc(LittleEndian32(bytes));
+  if (t.year < 1900 || t.year > kLastYear) return false;
+  record.year = t.year;
+  record.month = t.month;
+  record.day = t.day;
+  record.hour = t.hour;
+  record.minute = t.minute;
+  record.second = t.second;
+  std::memcpy(record.latitude, bytes + 4, 12);
+  record.latitude[12] = 0;
+  std::memcpy(record.longitude, bytes + 16, 12);
+  record.longitude[12] = 0;
+  // At most 429496729, which fits.
+  record.speed = static_cast<int32_t>(LittleEndian32(bytes + 28) / 10);
+  return true;
+}
+
+bool ReadRecords(QFile& file, std::vector<DrivingLogRecord>& records) {
+  const qint64 count = static_cast<qint64>(records.size());
+  QByteArray block;
+  for (qint64 done = 0; done < count;) {
+    const qint64 n = std::min(kBlockRecords, count - done);
+    block.resize(static_cast<qsizetype>(n * kRecordSize));
+    // A file that shrank under us, or a card pulled mid-read, is not a whole log.
+    if (file.read(block.data(), block.size()) != block.size()) return false;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
+    for (qint64 k = 0; k < n; ++k)
+      if (!DecodeRecord(bytes + k * kRecordSize, records[static_cast<size_t>(done + k)])) return false;
+    done += n;
+  }
+  return true;
+}
+
+void ComputeSegments(std::vector<DrivingLogRecord>& records) {
+  if (records.size() < 2) return;
+  double lat = DegreesFromPositionText(PositionText(records[0].latitude));
+  double lon = DegreesFromPositionText(PositionText(records[0].longitude));
+  for (size_t i = 0; i + 1 < records.size(); ++i) {
+    const double nextLat = DegreesFromPositionText(PositionText(records[i + 1].latitude));
+    const double nextLon = DegreesFromPositionText(PositionText(records[i + 1].longitude));
+    const double km = GeodesicDistanceKm(lat, lon, nextLat, nextLon);
+    records[i].segmentKm = km > kMaxSegmentKm ? 0.0 : km;
+    lat = nextLat;
+    lon = nextLon;
+  }
+}
+
+bool SameDate(const DrivingLogRecord& a, const DrivingLogRecord& b) {
+  return a.year == b.year && a.month == b.month && a.day == b.day;
+}
+
+struct Accumulators {
+  double distanceKm = 0;
+  double speedSum = 0;
+  double maximumKmh = 0;
+  int64_t drivingSamples = 0;
+  int64_t stoppedSamples = 0;
+};
+
+}  // namespace
+
+bool ReadDrivingLog(const QString& path, DrivingLog& log) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) return true;
+
+  // From here the earlier log is gone whatever happens; trips go with the records so that no
+  // trip is left pointing at records that no longer exist.
+  log.records.clear();
+  log.records.shrink_to_fit();
+  log.trips.clear();
+
+  const qint64 size = file.size();
+  if (size < kRecordSize) return false;
+  const qint64 count = size / kRecordSize;
+  if (count > kMaxRecords) return false;
+
+  try {
+    log.records.resize(static_cast<size_t>(count));
+  } catch (const std::bad_alloc&) {
+    log.records.clear();
+    return false;
+  }
+  if (!ReadRecords(file, log.records)) {
+    log.records.clear();
+    log.records.shrink_to_fit();
+    return false;
+  }
+  ComputeSegments(log.records);
+  ComputeTrips(log);
+  return true;
+}
+
+void ComputeTrips(DrivingLog& log) {
+  log.trips.clear();
+  const std::vector<DrivingLogRecord>& records = log.records;
+  const int count = static_cast<int>(records.size());
+
+  Accumulators acc;
+  int previousLast = 0;
+  int first = 0;
+  for (int i = 0; i < count; ++i) {
+    const DrivingLogRecord& r = records[static_cast<size_t>(i)];
+    if (i + 1 < count && SameDate(r, records[static_cast<size_t>(i) + 1])) {
+      acc.distanceKm += r.segmentKm;
+      acc.speedSum += r.speed;
+      acc.maximumKmh = std::max(acc.maximumKmh, static_cast<double>(r.speed));
+      // Standing still with a fix on the next sample is stopped; without a fix (latitude 0, or
+      // a negative text) the camera cannot tell, and the sample counts as driving.
+      const double nextLatitude =
+          DegreesFromPositionText(PositionText(records[static_cast<size_t>(i) + 1].latitude));
+      if (nextLatitude > 0 && r.speed == 0)
+        ++acc.stoppedSamples;
+      else
+        ++acc.drivingSamples;
+      continue;
+    }
+    // The last record of a date closes a trip only when the car moved; otherwise the samples
+    // run on into the next date's trip.
+    if (acc.distanceKm <= 0) continue;
+
+    const int k = static_cast<int>(log.trips.size());
+    const DrivingLogRecord& s = records[static_cast<size_t>(k == 0 ? 0 : previousLast + 1)];
+    TripSummary trip;
+    trip.first = first;
+    trip.last = i;
+    trip.number = QString::asprintf("   %03d", k + 1);
+    trip.date = QString::asprintf("%04d-%02d-%02d", r.year, r.month, r.day);
+    trip.range = QString::asprintf("%d:%d:%d~%d:%d:%d", s.hour, s.minute, s.second, r.hour, r.minute,
+                                   r.second);
+    // At most 64 Mi samples of 10 seconds, which fits in 32 bits.
+    trip.drivingSeconds = static_cast<int32_t>(acc.drivingSamples * kSecondsPerSample);
+    trip.stoppedSeconds = static_cast<int32_t>(acc.stoppedSamples * kSecondsPerSample);
+    if (acc.drivingSamples > 0) trip.averageKmh = acc.speedSum / static_cast<double>(acc.drivingSamples);
+    trip.maximumKmh = acc.maximumKmh;
+    trip.distanceKm = acc.distanceKm;
+    log.trips.push_back(std::move(trip));
+
+    previousLast = i;
+    first = i;
+    acc = Accumulators{};
+  }
+}
+
+}  // namespace kv

@@ -211,34 +211,64 @@ ProfileFile::ProfileFile(QString path, ProfileText text) : path_(std::move(path)
 
 QString ProfileFile::GetString(const QString& section, const QString& key, const QString& defaultValue,
                                int size) const {
+  return Snapshot().GetString(section, key, defaultValue, size);
+}
+
+QStringList ProfileFile::GetSection(const QString& section) const { return Snapshot().GetSection(section); }
+
+QStringList ProfileFile::GetSectionNames() const { return Snapshot().GetSectionNames(); }
+
+ProfileSnapshot ProfileFile::Snapshot() const { return ProfileSnapshot::Read(path_, text_); }
+
+ProfileSnapshot ProfileSnapshot::Read(const QString& path, ProfileText text) {
+  ProfileSnapshot snapshot;
+  const Document doc = Load(path, text);
+  Section* current = nullptr;
+  for (const Line& line : doc.lines) {
+    if (const std::optional<QString> name = SectionName(line.text)) {
+      snapshot.sections_.push_back(Section{*name, {}, {}});
+      const QString folded = name->toCaseFolded();
+      if (!snapshot.first_.contains(folded)) snapshot.first_.insert(folded, snapshot.sections_.size() - 1);
+      current = &snapshot.sections_.back();
+      continue;
+    }
+    if (!current) continue;
+    const QString trimmed = line.text.trimmed();
+    if (trimmed.isEmpty()) continue;
+    current->lines << trimmed;
+    if (const auto kv = KeyValue(line.text)) {
+      const QString folded = kv->first.toCaseFolded();
+      if (!current->values.contains(folded)) current->values.insert(folded, Unquote(kv->second));
+    }
+  }
+  return snapshot;
+}
+
+const ProfileSnapshot::Section* ProfileSnapshot::Find(const QString& section) const {
+  const auto it = first_.constFind(section.toCaseFolded());
+  return it == first_.cend() ? nullptr : &sections_[*it];
+}
+
+QString ProfileSnapshot::GetString(const QString& section, const QString& key, const QString& defaultValue,
+                                   int size) const {
   if (size <= 0) return QString();
   QString value = defaultValue.trimmed();
-  const Document doc = Load(path_, text_);
-  const Range r = FindSection(doc, section);
-  if (r.header >= 0) {
-    const qsizetype i = FindKey(doc, r, key);
-    if (i >= 0) value = Unquote(KeyValue(doc.lines[i].text)->second);
+  if (const Section* s = Find(section)) {
+    const auto it = s->values.constFind(key.toCaseFolded());
+    if (it != s->values.cend()) value = *it;
   }
   if (value.size() > size - 1) value.truncate(size - 1);
   return value;
 }
 
-QStringList ProfileFile::GetSection(const QString& section) const {
-  const Document doc = Load(path_, text_);
-  const Range r = FindSection(doc, section);
-  QStringList lines;
-  for (qsizetype i = r.header + 1; r.header >= 0 && i < r.end; ++i) {
-    const QString t = doc.lines[i].text.trimmed();
-    if (!t.isEmpty()) lines << t;
-  }
-  return lines;
+QStringList ProfileSnapshot::GetSection(const QString& section) const {
+  const Section* s = Find(section);
+  return s ? s->lines : QStringList();
 }
 
-QStringList ProfileFile::GetSectionNames() const {
-  const Document doc = Load(path_, text_);
+QStringList ProfileSnapshot::GetSectionNames() const {
   QStringList names;
-  for (const Line& line : doc.lines)
-    if (const auto n = SectionName(line.text)) names << *n;
+  for (const Section& s : sections_) names << s.name;
   return names;
 }
 

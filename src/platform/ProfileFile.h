@@ -3,13 +3,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <QHash>
+
 #include <optional>
+#include <vector>
 
 namespace kv {
 
 // How a file without a byte-order mark is read and written: the viewer's own files are UTF-8,
 // the camera's files are 8-bit text in the ANSI code page.
 enum class ProfileText { Utf8, Ansi };
+
+class ProfileSnapshot;
 
 // An INI file read and written the way the program has always used them: section and key names
 // match without regard to case, the first of duplicate sections or keys wins, values are trimmed
@@ -40,12 +45,38 @@ class ProfileFile {
   // Stores bytes as hexadecimal digits followed by a checksum byte.
   bool WriteStruct(const QString& section, const QString& key, const QByteArray& data);
 
+  // The whole file read once, for callers that ask for many keys.
+  ProfileSnapshot Snapshot() const;
+
   // Files larger than this are read only in part and never rewritten, so nothing is lost.
   static constexpr qint64 kMaxFileSize = 16 * 1024 * 1024;
 
  private:
   QString path_;
   ProfileText text_;
+};
+
+// An INI file parsed once, with the same rules as ProfileFile: asking a file with many sections
+// key by key would otherwise read and parse it again for every key.
+class ProfileSnapshot {
+ public:
+  static ProfileSnapshot Read(const QString& path, ProfileText text = ProfileText::Utf8);
+
+  QString GetString(const QString& section, const QString& key, const QString& defaultValue,
+                    int size = 255) const;
+  QStringList GetSection(const QString& section) const;
+  QStringList GetSectionNames() const;
+
+ private:
+  struct Section {
+    QString name;
+    QStringList lines;              // trimmed, non-empty
+    QHash<QString, QString> values; // case-folded key -> first value, unquoted
+  };
+  const Section* Find(const QString& section) const;
+
+  std::vector<Section> sections_;  // in file order, duplicates included
+  QHash<QString, size_t> first_;   // case-folded name -> first section of that name
 };
 
 }  // namespace kv

@@ -1,0 +1,66 @@
+#pragma once
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+#include <vector>
+
+namespace kv {
+
+inline constexpr int kMaxRecordingEvents = 100;
+
+// One G-sensor event of the open recording.
+struct RecordingEvent {
+  int second = 0;  // from the recording's first sample
+  double x = 0, y = 0, z = 0;
+};
+
+// The events of the open recording; eventCount is -1 while no event was loaded.
+struct EventList {
+  int eventCount = -1;
+  std::vector<RecordingEvent> events;  // at most kMaxRecordingEvents
+};
+
+// The event file of a recording: drf0_YYYYMMDD_HHMMSS.mp4 -> drf_YYYYMMDD_HHMMSS.txt in the same
+// folder. Only the file name is changed, never a folder that happens to contain "mp4" or "drf0".
+QString EventFilePathFor(const QString& recordingPath);
+
+// Replaces `list` with the events of the recording's event file. `firstSampleSecondOfDay` is
+// hour * 3600 + minute * 60 + second of the recording's first sample (0 without samples). An event
+// file that names another recording gives no events.
+void LoadRecordingEvents(const QString& recordingPath, int firstSampleSecondOfDay, EventList& list);
+
+// One row of the event report: the seven column texts.
+struct EventReportRow {
+  QString number, date, time, x, y, z, factor;
+};
+
+struct EventReport {
+  std::vector<EventReportRow> rows;
+  // Events whose dominant axis is X, Y or Z.
+  int factorCountX = 0, factorCountY = 0, factorCountZ = 0;
+};
+
+// Appends a row for every event of the file and counts its dominant axis.
+void AddEventFile(const QString& path, EventReport& report);
+
+// Lists the event files directly in `folder` (names ending in "txt", at most the file-name
+// table's 7000) and adds them in time order. The rows are replaced once the first event file is
+// found, which is also when `onFirstFile` runs; a folder without one leaves the report as it was.
+// The counters are the caller's to reset. Returns the number of files.
+int LoadEventFolder(const QString& folder, EventReport& report,
+                    const std::function<void()>& onFirstFile = {});
+
+// "Event_YYYYMMDD_HHMMSS.txt" for the given local time.
+QString EventReportFileName(const QDateTime& localNow);
+
+// The report as saved: UTF-16LE with a byte-order mark and CR LF line ends, laid out for
+// `language` (0-6; texts are Korean for 0 and English otherwise).
+QByteArray EventReportText(const EventReport& report, int language);
+
+// Writes the report to `path` (replacing it, never leaving half a file). An empty report writes
+// nothing; false then and when the file cannot be written.
+bool SaveReport(const EventReport& report, const QString& path, int language);
+
+}  // namespace kv
