@@ -10,7 +10,7 @@ PACKAGES=(
   qt6-base-dev qt6-qpa-plugins libgl-dev libssl-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-nanum
-  ffmpeg openssl
+  ffmpeg openssl python3
 )
 
 install_packages() {

@@ -1,38 +1,101 @@
 // kestrivane-cli: the viewer's data work without windows, for batches and scripts.
-#include "platform/DriveTable.h"
+#include "Cli.h"
+
 #include "platform/DataRoot.h"
+#include "platform/DriveTable.h"
+#include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 
 #include <QCoreApplication>
-#include <QTextStream>
+#include <QJsonDocument>
 
 #include <functional>
 #include <map>
 
-namespace {
+namespace kv::cli {
 
 QTextStream& Out() {
   static QTextStream out(stdout);
   return out;
 }
+
 QTextStream& Err() {
   static QTextStream err(stderr);
   return err;
 }
 
+QString CollectingPrompts::LastMessage(const QString& detail) const {
+  const QStringList texts = MessageTexts();
+  if (texts.isEmpty()) return QString();
+  QString text = texts.back();
+  if (text.endsWith(QStringLiteral("\n\n") + detail)) text.chop(detail.size() + 2);
+  while (text.startsWith(u'\n')) text.remove(0, 1);
+  while (text.endsWith(u'\n')) text.chop(1);
+  return text;
+}
+
+CollectingPrompts& Messages() {
+  static CollectingPrompts prompts;
+  return prompts;
+}
+
+std::optional<QString> Arguments::Option(const QString& name) const {
+  for (const auto& [key, value] : options)
+    if (key == name) return value;
+  return std::nullopt;
+}
+
+Arguments Parse(const QStringList& args, const QStringList& knownOptions) {
+  Arguments parsed;
+  for (qsizetype i = 0; i < args.size(); ++i) {
+    const QString& a = args[i];
+    if (a.startsWith(QStringLiteral("--")) && a.size() > 2) {
+      const QString name = a.mid(2);
+      if (!knownOptions.contains(name) || i + 1 >= args.size()) {
+        parsed.unknown << a;
+        continue;
+      }
+      parsed.options.append({name, args[++i]});
+    } else {
+      parsed.positional << a;
+    }
+  }
+  return parsed;
+}
+
+void PrintJson(const QJsonObject& object) {
+  Out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
+}
+
+int Fail(const QString& file, int result, const QString& message) {
+  PrintJson(QJsonObject{{QStringLiteral("file"), file},
+                        {QStringLiteral("result"), result},
+                        {QStringLiteral("message"), message}});
+  return 1;
+}
+
 int Usage() {
   Err() << "usage: kestrivane-cli COMMAND [ARGS]\n"
-           "  settings get KEY          print a VIEWER_SETUP value (the default when unset)\n"
-           "  settings set KEY VALUE    store a VIEWER_SETUP value\n"
-           "  settings list             print every VIEWER_SETUP key with its value\n"
-           "  drives                    print the drive table: letter, root, type, label\n";
+           "  info FILE [--password P]          drive data of a recording as JSON\n"
+           "  csv FILE [--password P]           the same samples as CSV\n"
+           "  gpx FILE... [--password P]        the recordings' tracks as one GPX document\n"
+           "  decrypt FILE OUT --password P     write the plain recording of an encrypted one\n"
+           "  trips LOG.dat                     trips of a driving log as JSON\n"
+           "  report FOLDER [--lang N] [--out FILE]\n"
+           "                                    event report of a folder of event files\n"
+           "  passwd CARD_ROOT PASSWORD         write Setup/passwd.bin on a card\n"
+           "  settings get KEY | set KEY VALUE | list\n"
+           "                                    the viewer's settings (section VIEWER_SETUP)\n"
+           "  drives                            the drive table: letter, root, type, label\n";
   Err().flush();
   return 2;
 }
 
-bool KnownKey(const QString& key) {
-  return !kv::ViewerSettingDefault(key).isNull();
-}
+namespace {
+
+bool KnownKey(const QString& key) { return !ViewerSettingDefault(key).isNull(); }
+
+}  // namespace
 
 int Settings(const QStringList& args) {
   if (args.size() == 2 && args[0] == QStringLiteral("get")) {
@@ -40,7 +103,7 @@ int Settings(const QStringList& args) {
       Err() << "unknown setting: " << args[1] << "\n";
       return 1;
     }
-    Out() << kv::ReadViewerSetting(args[1]) << "\n";
+    Out() << ReadViewerSetting(args[1]) << "\n";
     return 0;
   }
   if (args.size() == 3 && args[0] == QStringLiteral("set")) {
@@ -48,52 +111,59 @@ int Settings(const QStringList& args) {
       Err() << "unknown setting: " << args[1] << "\n";
       return 1;
     }
-    kv::EnsureDataFolders();
-    if (!kv::WriteViewerSetting(args[1].toUpper(), args[2])) {
-      Err() << "cannot write " << kv::SettingsFilePath() << "\n";
+    EnsureDataFolders();
+    if (!WriteViewerSetting(args[1].toUpper(), args[2])) {
+      Err() << "cannot write " << SettingsFilePath() << "\n";
       return 1;
     }
     return 0;
   }
   if (args.size() == 1 && args[0] == QStringLiteral("list")) {
-    for (const QString& key : kv::ViewerSettingKeys()) Out() << key << "=" << kv::ReadViewerSetting(key) << "\n";
+    for (const QString& key : ViewerSettingKeys()) Out() << key << "=" << ReadViewerSetting(key) << "\n";
     return 0;
   }
   return Usage();
 }
 
-QString TypeName(kv::DriveType type) {
-  switch (type) {
-    case kv::DriveType::Removable: return QStringLiteral("removable");
-    case kv::DriveType::Fixed: return QStringLiteral("fixed");
-    case kv::DriveType::NoRootDir: return QStringLiteral("none");
-    default: return QStringLiteral("unknown");
-  }
-}
-
 int Drives(const QStringList& args) {
   if (!args.isEmpty()) return Usage();
-  const kv::DriveTable table = kv::DriveTable::Current();
-  for (const kv::DriveEntry& e : table.Entries())
-    Out() << QChar::fromLatin1(e.letter) << ":\t" << e.root << "\t" << TypeName(e.type) << "\t" << e.label << "\n";
+  const auto typeName = [](DriveType type) {
+    switch (type) {
+      case DriveType::Removable: return QStringLiteral("removable");
+      case DriveType::Fixed: return QStringLiteral("fixed");
+      case DriveType::NoRootDir: return QStringLiteral("none");
+      default: return QStringLiteral("unknown");
+    }
+  };
+  const DriveTable table = DriveTable::Current();
+  for (const DriveEntry& e : table.Entries())
+    Out() << QChar::fromLatin1(e.letter) << ":\t" << e.root << "\t" << typeName(e.type) << "\t" << e.label << "\n";
   return 0;
 }
 
-}  // namespace
+}  // namespace kv::cli
 
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("kestrivane-cli"));
   kv::ApplyCodePageSetting();
+  // Messages are printed in English, whatever language the viewer is set to.
+  kv::SetLanguage(1);
+  kv::InstallPrompts(&kv::cli::Messages());
+
   QStringList args = QCoreApplication::arguments().mid(1);
-  if (args.isEmpty()) return Usage();
-  const std::map<QString, std::function<int(const QStringList&)>> commands = {
-      {QStringLiteral("settings"), Settings},
-      {QStringLiteral("drives"), Drives},
+  if (args.isEmpty()) return kv::cli::Usage();
+  using Command = std::function<int(const QStringList&)>;
+  const std::map<QString, Command> commands = {
+      {QStringLiteral("info"), kv::cli::Info},       {QStringLiteral("csv"), kv::cli::Csv},
+      {QStringLiteral("gpx"), kv::cli::Gpx},         {QStringLiteral("decrypt"), kv::cli::Decrypt},
+      {QStringLiteral("trips"), kv::cli::Trips},     {QStringLiteral("report"), kv::cli::Report},
+      {QStringLiteral("passwd"), kv::cli::Passwd},   {QStringLiteral("settings"), kv::cli::Settings},
+      {QStringLiteral("drives"), kv::cli::Drives},
   };
   const auto command = commands.find(args.takeFirst());
-  const int rc = command == commands.end() ? Usage() : command->second(args);
-  Out().flush();
-  Err().flush();
+  const int rc = command == commands.end() ? kv::cli::Usage() : command->second(args);
+  kv::cli::Out().flush();
+  kv::cli::Err().flush();
   return rc;
 }
