@@ -32,6 +32,23 @@ build() {
   cmake --build --preset "$preset" -j "$(nproc)"
 }
 
+# With no card in the computer, the viewer starts on a demo card that camsim writes once.
+use_demo_card_without_card() {
+  [ -z "${KESTRIVANE_DRIVES:-}" ] || return 0
+  if build/release/tools/cli/kestrivane-cli drives | awk -F'\t' '$3 == "removable"' | grep -q .; then
+    return 0
+  fi
+  local demo="$PWD/build/demo-card"
+  if [ ! -f "$demo/.complete" ]; then
+    echo "No SD card found: writing a demo card to $demo (about half a minute)..."
+    rm -rf "$demo"
+    build/release/tools/camsim/camsim demo-card "$demo"
+    touch "$demo/.complete"
+  fi
+  echo "Using the demo card $demo as drive E: (encrypted recordings: password 1234)"
+  export KESTRIVANE_DRIVES="E=$demo"
+}
+
 case "${1:-}" in
   run)
     shift
@@ -41,6 +58,7 @@ case "${1:-}" in
       echo "No display found: start the viewer from a desktop session (or under xvfb-run)." >&2
       exit 1
     fi
+    use_demo_card_without_card
     exec build/release/src/app/kestrivane "$@"
     ;;
   test)
