@@ -8,6 +8,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev libssl-dev
+  libvlc-dev vlc-plugin-base
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-nanum
   ffmpeg openssl python3

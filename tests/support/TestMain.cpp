@@ -1,10 +1,20 @@
-#include <QCoreApplication>
-
 #include <gtest/gtest.h>
 
-// Every test program has an application object, so timers, socket notifiers and plugins work.
+// Every test program has an application object, so timers, socket notifiers and plugins work;
+// window tests get a widget application on the offscreen platform.
+#if defined(KV_TEST_WIDGETS)
+#include <QApplication>
+using TestApplication = QApplication;
+#elif defined(KV_TEST_GUI)
+#include <QGuiApplication>
+using TestApplication = QGuiApplication;
+#else
+#include <QCoreApplication>
+using TestApplication = QCoreApplication;
+#endif
+
 int main(int argc, char** argv) {
-  QCoreApplication app(argc, argv);
+  TestApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
