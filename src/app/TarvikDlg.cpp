@@ -1,1 +1,387 @@
-// placeholder
+#include "app/TarvikDlg.h"
+
+#include "app/VideoArea.h"
+#include "common/FileNameTable.h"
+#include "common/Folders.h"
+#include "common/Messages.h"
+#include "controls/BitmapSlider.h"
+#include "controls/Skin.h"
+#include "controls/SkinButton.h"
+#include "platform/DataRoot.h"
+#include "platform/VolumeWatcher.h"
+#include "player/PlayerBase.h"
+#include "settings/TextTable.h"
+#include "settings/ViewerSettings.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScreen>
+#include <QWindow>
+
+namespace kv {
+namespace {
+
+constexpr QSize kWindowSize(947, 750);
+constexpr QRect kFrontArea = area::kFrontVideo;
+constexpr QRect kRearArea = area::kRearVideo;
+constexpr QRect kGraphPlot = area::kGraphPlot;  // x 73–398, y 525–620: clicks here seek
+
+// Buttons with the entry of their tool tip in the tool-tip texts.
+struct ButtonSpec {
+  int id;
+  int tip;  // −1: no tool tip
+};
+constexpr ButtonSpec kButtons[] = {
+    {1003, 0},  {1004, 1},  {1005, 2},  {1012, 3},  {1009, 4},  {1013, 5},  {1014, 6},  {1015, 7},
+    {1016, 8},  {1017, 9},  {1023, 10}, {1026, 11}, {1025, 12}, {1018, 13}, {1031, 14}, {1019, 15},
+    {1021, 16}, {1022, 17}, {1064, 18}, {1008, 19}, {1010, 20}, {1070, 25}, {1072, 24}, {1128, 26},
+    {1129, 27}, {1133, 29}, {2010, 31}, {1134, -1},
+};
+constexpr int kTransportButtons[] = {1003, 1004, 1005};
+
+}  // namespace
+
+QPoint MainWindowPlacement(const QRect& screen) {
+  if (screen.height() >= kWindowSize.height()) return screen.topLeft();
+  return QPoint(screen.x() + (screen.width() - kWindowSize.width()) / 2,
+                screen.y() + screen.height() - kWindowSize.height());
+}
+
+CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<PlayerBase> rear,
+                       std::unique_ptr<Pacer> pacer, QWidget* parent)
+    : QWidget(parent, Qt::FramelessWindowHint),
+      front_(std::move(front)),
+      rear_(std::move(rear)),
+      pacer_(std::move(pacer)),
+      copies_(FrontWorkCopyPath(), RearWorkCopyPath()) {
+  // Caption text, no caption bar, the fixed size, the rounded shape and the placement rule.
+  setWindowTitle(QStringLiteral("Kestrivane"));
+  setFixedSize(kWindowSize);
+  QPainterPath shape;
+  shape.addRoundedRect(QRectF(5, 5, 937, 740), 10, 10);
+  setMask(QRegion(shape.toFillPolygon().toPolygon()));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) move(MainWindowPlacement(screen->availableGeometry()));
+
+  // Stale decoded data of an earlier run is gone before anything opens.
+  EnsureDataFolders();
+  copies_.ResetFiles();
+
+  control_ = std::make_unique<PlaybackControl>(
+      PlaybackControl::Parts{*front_, *rear_, list_, copies_, *pacer_, *this, info_, events_}, this);
+  CreateControls();
+  LoadSettings();
+  list_.ClearPlayList(true, true);
+  SetToolTips();
+  control_->StartTimer(TIMER_NET_CHECK, 3000);
+
+  volumes_ = new VolumeWatcher(this);
+  connect(volumes_, &VolumeWatcher::VolumeArrived, this, &CTarvikDlg::OnVolumeArrived);
+  connect(volumes_, &VolumeWatcher::VolumeRemoved, this, &CTarvikDlg::OnVolumeRemoved);
+  connect(&list_, &PlayList::PlayRequested, control_.get(), &PlaybackControl::OnPlayRequested);
+  connect(&list_, &PlayList::AutoplayRequested, control_.get(), &PlaybackControl::RequestAutoplay);
+  connect(&list_, &PlayList::LoadingStarted, this, [this] { control_->autoAdvance = false; });
+  connect(control_.get(), &PlaybackControl::StateChanged, this, [this] {
+    if (!control_->busy) copyProgress_->hide();
+  });
+  qApp->installEventFilter(this);
+}
+
+CTarvikDlg::~CTarvikDlg() {
+  qApp->removeEventFilter(this);
+  if (!closed_) control_->ExitSequence();
+}
+
+void CTarvikDlg::CreateControls() {
+  const Skin& skin = Skin::Current();
+  frontArea_ = new VideoArea(skin.ChannelNotice(Skin::Channel::Front, GetLanguage()), this);
+  rearArea_ = new VideoArea(skin.ChannelNotice(Skin::Channel::Rear, GetLanguage()), this);
+  frontArea_->setGeometry(kFrontArea);
+  rearArea_->setGeometry(kRearArea);
+  front_->SetOutputSize(kFrontArea.size());
+  rear_->SetOutputSize(kRearArea.size());
+  connect(front_.get(), &PlayerBase::FrameReady, frontArea_, &VideoArea::ShowFrame);
+  connect(rear_.get(), &PlayerBase::FrameReady, rearArea_, &VideoArea::ShowFrame);
+
+  listView_ = new QTreeView(this);
+  listView_->setGeometry(area::kPlayList);
+  list_.AttachView(listView_);
+
+  slider_ = new CBitmapSlider(1020, this);
+  slider_->SetBitmapChannel(skin.SliderChannel(), skin.SliderActiveChannel(), false);
+  slider_->SetBitmapThumb(skin.SliderThumb(), skin.SliderActiveThumb(), true, 0xFF000000, QPoint(0, 0));
+  slider_->DrawFocusRect(false, false);
+  slider_->SetRange(0, 10000, true);
+  slider_->move(area::kSeekBar.topLeft());
+  connect(slider_, &CBitmapSlider::SliderMoving, this, [this](int, int pos) { control_->OnSliderMoving(pos); });
+  connect(slider_, &CBitmapSlider::SliderMoved, this, [this](int, int pos) { control_->OnSliderMoved(pos); });
+
+  // Time texts (1186, 1187): white on light grey; the dashboard texts (1188–1194) on dark grey.
+  const auto label = [this](const QRect& r, const QString& colour, const QString& background) {
+    auto* l = new QLabel(this);
+    l->setGeometry(r);
+    l->setAlignment(Qt::AlignCenter);
+    l->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(colour, background));
+    return l;
+  };
+  elapsedLabel_ = label(Skin::LabelRect(1186), QStringLiteral("white"), QStringLiteral("rgb(180,180,180)"));
+  totalLabel_ = label(Skin::LabelRect(1187), QStringLiteral("white"), QStringLiteral("rgb(180,180,180)"));
+  for (int id = 1188; id <= 1194; ++id) {
+    const QString colour = id == 1188   ? QStringLiteral("rgb(80,140,255)")
+                           : id == 1193 ? QStringLiteral("rgb(60,200,90)")
+                           : id == 1194 ? QStringLiteral("rgb(128,0,255)")
+                                        : QStringLiteral("white");
+    dashLabels_[id] = label(Skin::LabelRect(id), colour, QStringLiteral("rgb(139,139,139)"));
+  }
+  TimeTextsChanged();
+
+  copyProgress_ = new QProgressBar(this);
+  copyProgress_->setGeometry(kFrontArea.x() + 60, kFrontArea.bottom() - 40, kFrontArea.width() - 120, 18);
+  copyProgress_->setRange(0, 1000);
+  copyProgress_->hide();
+
+  for (const ButtonSpec& b : kButtons) {
+    auto* button = new SkinButton(b.id, this);
+    button->setGeometry(Skin::ButtonRect(b.id));
+    connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { Command(id); });
+    buttons_[b.id] = button;
+  }
+  buttons_[1005]->hide();  // PLAY and PAUSE share one place, and so do GRAVITY and SPEED
+  buttons_[1070]->hide();
+}
+
+void CTarvikDlg::SetToolTips() {
+  for (const ButtonSpec& b : kButtons)
+    if (b.tip >= 0) buttons_[b.id]->setToolTip(GetText(kTextTooltips, b.tip));
+}
+
+SkinButton* CTarvikDlg::Button(int id) const {
+  const auto it = buttons_.find(id);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+void CTarvikDlg::LoadSettings() {
+  const ViewerPreferences prefs = LoadViewerPreferences();
+  SetLanguage(prefs.language);
+  markRoute_ = prefs.markRoute;
+  if (const std::optional<int> interval = MapIntervalFor(prefs.routeInterval)) control_->mapInterval = *interval;
+  control_->SetVolumeLevel(prefs.volume);
+  speedUnit_ = prefs.speedUnit;
+  if (control_->TimerRunning(TIMER_MAP_UPDATE) && control_->mapInterval > 0)
+    control_->StartTimer(TIMER_MAP_UPDATE, control_->mapInterval);
+  update();
+}
+
+void CTarvikDlg::OpenPaths(const QStringList& paths) {
+  QStringList files;
+  for (const QString& path : paths) {
+    if (QFileInfo(path).isDir())
+      FindFrontRecordings(QFileInfo(path).absoluteFilePath(), files);
+    else
+      files << QFileInfo(path).absoluteFilePath();
+  }
+  if (!files.isEmpty()) list_.LoadChosenFiles(files);
+}
+
+// ---- commands ----
+
+void CTarvikDlg::Command(int id) {
+  PlaybackControl& c = *control_;
+  switch (id) {
+    case 1004: c.PlayCurrent(); break;
+    case 1005: c.Pause(); break;
+    case 1003: c.StopPlayback(); break;
+    case 1031: c.RateUp(); break;
+    case 1019: c.RateDown(); break;
+    case 1008: c.VolumeUp(); break;
+    case 1010: c.VolumeDown(); break;
+    case 1009: list_.Open(c.busy); break;
+    case 1025: list_.DeleteItem(); break;
+    case 1026: list_.DeleteAll(); break;
+    case 1023: Decryption(); break;
+    case 1012: Close(); break;
+    case 1018: showMinimized(); break;
+    case 1070:
+    case 1072:
+      // One place for both: the button shown offers the other graph.
+      gravityGraph_ = id == 1070;
+      buttons_[1070]->setVisible(!gravityGraph_);
+      buttons_[1072]->setVisible(gravityGraph_);
+      update();
+      break;
+    case 1016:
+    case 1015:
+    case 1022:
+    case 1014:
+    case 1129: SdCommand(id); break;
+    default: break;  // the windows of these buttons come later
+  }
+}
+
+// The SD commands: search for the card, tell the user when there is none, then open the command's
+// window (those that exist yet).
+void CTarvikDlg::SdCommand(int id) {
+  if (id == 1129 && control_->playing) control_->Pause();
+  if (id == 1014 && sd_.sdDrive != 0) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  sd_.SearchWithWaitBox();
+  QApplication::restoreOverrideCursor();
+  if (id == 1014) return;
+  const bool card = sd_.RequireCard();
+  switch (id) {
+    case 1015:
+      if (!card) return;
+      sd_.driveChooserOpen = true;
+      sd_.ChooseDrive();
+      sd_.driveChooserOpen = false;
+      break;
+    case 1016:
+      RunSdPasswordWindow(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; });
+      break;
+    default: break;
+  }
+}
+
+void CTarvikDlg::Decryption() {
+  const bool playing = control_->Leading().GetState() == PlayerState::Playing;
+  if (!DecryptionAllowed(control_->busy, playing, list_.RowCount(), list_.GetSelectedItem())) return;
+  copies_.DecryptAndSave(list_.PathAt(list_.GetSelectedItem()));
+}
+
+void CTarvikDlg::Close() {
+  if (closed_ || !control_->ExitSequence()) return;
+  closed_ = true;
+  close();
+}
+
+void CTarvikDlg::closeEvent(QCloseEvent* event) {
+  if (!closed_) {
+    if (!control_->ExitSequence()) {
+      event->ignore();
+      return;
+    }
+    closed_ = true;
+  }
+  event->accept();
+}
+
+// ---- volumes ----
+
+void CTarvikDlg::OnVolumeArrived(char, const QString&) { VolumeChange(QString()); }
+
+void CTarvikDlg::OnVolumeRemoved(char, const QString& root) { VolumeChange(root); }
+
+void CTarvikDlg::VolumeChange(const QString& removedRoot) {
+  sd_.OnVolumeChange();
+  // A recording that lay on the removed card stops, and the list of that card goes.
+  if (removedRoot.isEmpty()) return;
+  const QString prefix = removedRoot.endsWith(u'/') ? removedRoot : removedRoot + u'/';
+  const bool onCard = (!control_->frontPath.isEmpty() && control_->frontPath.startsWith(prefix)) ||
+                      (!control_->rearPath.isEmpty() && control_->rearPath.startsWith(prefix));
+  if (!onCard || !control_->loaded) return;
+  control_->ProgramStop(false);
+  list_.ClearPlayList(false, true);
+  ShowPlayButton(true);
+  SetTransportPlaying(false);
+}
+
+// ---- the view ----
+
+void CTarvikDlg::ShowPlayButton(bool play) {
+  buttons_[1004]->setVisible(play);
+  buttons_[1005]->setVisible(!play);
+}
+
+void CTarvikDlg::SetTransportPlaying(bool playing) {
+  for (const int id : kTransportButtons) buttons_[id]->SetPlaying(playing);
+}
+
+void CTarvikDlg::ShowVideoAreas(bool front, bool rear) {
+  frontArea_->Clear();
+  rearArea_->Clear();
+  frontArea_->setVisible(front);
+  rearArea_->setVisible(rear);
+}
+
+void CTarvikDlg::SetSliderPos(int pos) { slider_->SetPos(pos); }
+
+void CTarvikDlg::TimeTextsChanged() {
+  elapsedLabel_->setText(control_->elapsedText);
+  totalLabel_->setText(control_->totalText);
+}
+
+void CTarvikDlg::ResetDashboard() {
+  for (auto& [id, l] : dashLabels_) l->clear();
+  frontArea_->Clear();
+  rearArea_->Clear();
+  frontArea_->show();
+  rearArea_->show();
+  update();
+}
+
+void CTarvikDlg::DrawDashboard() {
+  copyProgress_->hide();
+  update();
+}
+
+void CTarvikDlg::UpdateInstruments(double) {}
+void CTarvikDlg::RefreshGraph() {}
+void CTarvikDlg::ShowGraphColumnValues(int) {}
+void CTarvikDlg::RateChanged(float) { update(); }
+void CTarvikDlg::VolumeChanged(int) { update(); }
+
+void CTarvikDlg::CopyProgress(qint64 done, qint64 total) {
+  if (total <= 0) return;
+  copyProgress_->setValue(static_cast<int>(done * 1000 / total));
+  copyProgress_->show();
+  copyProgress_->raise();
+}
+
+void CTarvikDlg::FocusPlayList() { listView_->setFocus(); }
+void CTarvikDlg::Repaint() { update(); }
+
+void CTarvikDlg::paintEvent(QPaintEvent*) {
+  const Skin& skin = Skin::Current();
+  QPainter painter(this);
+  painter.drawPixmap(0, 0, skin.Background());
+  painter.drawPixmap(area::kScaleStrip.topLeft(), gravityGraph_ ? skin.GScale() : skin.SpeedScale(speedUnit_ != 0));
+  painter.drawPixmap(area::kRateIndicator.topLeft(), skin.RateIndicator(control_->playRate));
+  painter.drawPixmap(area::kVolumeIndicator.topLeft(), skin.VolumeIndicator(control_->volumeLevel));
+}
+
+// ---- mouse and keys ----
+
+void CTarvikDlg::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) return;
+  const QPoint pos = event->position().toPoint();
+  if (kGraphPlot.contains(pos)) {
+    control_->GraphClickSeek(pos.x());
+    return;
+  }
+  // Everywhere else the caption-less window is dragged.
+  if (QWindow* w = windowHandle()) w->startSystemMove();
+}
+
+void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
+  // The graph window comes with the instruments.
+  Q_UNUSED(event);
+}
+
+bool CTarvikDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
+  auto* widget = qobject_cast<QWidget*>(watched);
+  if (!widget || widget->window() != this) return QWidget::eventFilter(watched, event);
+  const int key = static_cast<QKeyEvent*>(event)->key();
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;  // never presses a button
+  if (key == Qt::Key_Left || key == Qt::Key_Right) {
+    control_->ArrowKey(key == Qt::Key_Left);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+}  // namespace kv

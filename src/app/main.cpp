@@ -1,24 +1,34 @@
+#include "app/Pacer.h"
+#include "app/TarvikDlg.h"
+#include "controls/WidgetPrompts.h"
 #include "platform/DataRoot.h"
-#include "settings/TextTable.h"
+#include "player/VideoPlayer.h"
 #include "settings/ViewerSettings.h"
 
 #include <QApplication>
-#include <QWidget>
+#include <QLockFile>
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Kestrivane"));
   QApplication::setApplicationVersion(QStringLiteral(KV_VERSION));
 
+  // One copy at a time: a second one ends at once, shows nothing and reports success.
   kv::EnsureDataFolders();
-  kv::ApplyCodePageSetting();
-  kv::SetLanguage(kv::LoadViewerPreferences().language);
+  QLockFile instance(kv::InstanceLockPath());
+  instance.setStaleLockTime(0);
+  if (!instance.tryLock(0)) return 0;
 
-  // The main window comes later; for now the caption-less window of the viewer's size.
-  QWidget window(nullptr, Qt::FramelessWindowHint);
-  window.setWindowTitle(kv::GetText(kv::kTextProgramInfo, 0));
-  window.setFixedSize(947, 750);
-  window.setStyleSheet(QStringLiteral("background-color: #1e2126;"));
+  kv::ApplyCodePageSetting();
+  kv::WidgetPrompts prompts;
+  kv::ScopedPrompts scope(prompts);
+
+  // The front player first, then the rear.
+  auto front = std::make_unique<kv::CVideoPlayer>(kv::Channel::Front);
+  auto rear = std::make_unique<kv::CVideoPlayer>(kv::Channel::Rear);
+  kv::CTarvikDlg window(std::move(front), std::move(rear), std::make_unique<kv::SleepPacer>());
   window.show();
+  // Files or folders named on the command line fill the play list (the demo card does this).
+  window.OpenPaths(QApplication::arguments().mid(1));
   return app.exec();
 }

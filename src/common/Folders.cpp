@@ -18,6 +18,8 @@ bool IsFixedDriveRoot(const QString& folder) {
   return letter != 0 && drives.TypeOf(letter) != DriveType::Removable;
 }
 
+}  // namespace
+
 // Whether a file can be written at `path`. A file of that name that was there before is opened
 // without truncation and left alone: a card's own file must never be lost to a test.
 bool ProbeWrite(const QString& path) {
@@ -33,8 +35,6 @@ bool ProbeWrite(const QString& path) {
   }
   return false;
 }
-
-}  // namespace
 
 void FindFrontRecordings(const QString& folder, QStringList& list) {
   if (folder.isEmpty()) return;

@@ -15,6 +15,10 @@ void FindFrontRecordings(const QString& folder, QStringList& list);
 // passed over, so 0 with 1 means "write-protected card" and 0 with 0 "no card".
 char FindWritableSdDrive(int* anyRemovable);
 
+// Whether a file can be written at `path`. A file of that name that was there before is opened
+// without truncation and left alone: a card's own file is never lost to a test.
+bool ProbeWrite(const QString& path);
+
 // 1 when a file can be created in `folder`.
 int IsFolderWritable(const QString& folder);
 

@@ -1,0 +1,121 @@
+#pragma once
+#include "app/Pacer.h"
+#include "app/PlayList.h"
+#include "app/PlaybackControl.h"
+#include "app/PlaybackView.h"
+#include "crypto/WorkingCopies.h"
+#include "recording/EventFiles.h"
+#include "recording/RecordingInfo.h"
+#include "sdcard/SdDiscovery.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QTreeView>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+
+namespace kv {
+
+class CBitmapSlider;
+class PlayerBase;
+class SkinButton;
+class VideoArea;
+class VolumeWatcher;
+
+// Where the 947 × 750 window goes on a screen: the top-left corner when the screen is tall enough,
+// otherwise centred and moved up so that its bottom (and its buttons) stay on the screen.
+QPoint MainWindowPlacement(const QRect& screen);
+
+// The main window: two video areas, the play list, the seek bar, the transport and tool buttons
+// and the dashboard. It owns the players and delegates to the playback control, the play list and
+// the card discovery.
+class CTarvikDlg : public QWidget, public PlaybackView {
+  Q_OBJECT
+ public:
+  // The players are made by the caller (real ones in the program, fakes in tests) and owned here.
+  CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<PlayerBase> rear, std::unique_ptr<Pacer> pacer,
+             QWidget* parent = nullptr);
+  ~CTarvikDlg() override;
+
+  PlaybackControl& Playback() { return *control_; }
+  PlayList& List() { return list_; }
+  SdDiscovery& Sd() { return sd_; }
+  RecordingInfo& Info() { return info_; }
+  PlayerBase& FrontPlayer() { return *front_; }
+  PlayerBase& RearPlayer() { return *rear_; }
+  VideoArea& FrontArea() { return *frontArea_; }
+  VideoArea& RearArea() { return *rearArea_; }
+  SkinButton* Button(int id) const;
+  QTreeView& ListView() { return *listView_; }
+  CBitmapSlider& Slider() { return *slider_; }
+
+  // Applies the viewer settings (start-up and after the settings window saved).
+  void LoadSettings();
+  // Loads files or folders given on the command line into the play list (folders: the front
+  // recordings below them) and plays the first.
+  void OpenPaths(const QStringList& paths);
+  // The command of a button, as a click would run it.
+  void Command(int id);
+
+  // PlaybackView
+  void ShowPlayButton(bool play) override;
+  void SetTransportPlaying(bool playing) override;
+  void ShowVideoAreas(bool front, bool rear) override;
+  void SetSliderPos(int pos) override;
+  void TimeTextsChanged() override;
+  void ResetDashboard() override;
+  void DrawDashboard() override;
+  void UpdateInstruments(double seconds) override;
+  void RefreshGraph() override;
+  void ShowGraphColumnValues(int column) override;
+  void RateChanged(float rate) override;
+  void VolumeChanged(int level) override;
+  void CopyProgress(qint64 done, qint64 total) override;
+  void FocusPlayList() override;
+  void Repaint() override;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void CreateControls();
+  void SetToolTips();
+  void OnVolumeArrived(char letter, const QString& root);
+  void OnVolumeRemoved(char letter, const QString& root);
+  void VolumeChange(const QString& removedRoot);
+  void SdCommand(int id);
+  void Decryption();
+  void Close();
+
+  std::unique_ptr<PlayerBase> front_, rear_;
+  std::unique_ptr<Pacer> pacer_;
+  RecordingInfo info_;
+  EventList events_;
+  WorkingCopies copies_;
+  PlayList list_;
+  SdDiscovery sd_;
+  std::unique_ptr<PlaybackControl> control_;
+  VideoArea* frontArea_ = nullptr;
+  VideoArea* rearArea_ = nullptr;
+  QTreeView* listView_ = nullptr;
+  CBitmapSlider* slider_ = nullptr;
+  QLabel* elapsedLabel_ = nullptr;
+  QLabel* totalLabel_ = nullptr;
+  std::map<int, QLabel*> dashLabels_;  // 1188–1194
+  QProgressBar* copyProgress_ = nullptr;
+  std::map<int, SkinButton*> buttons_;
+  VolumeWatcher* volumes_ = nullptr;
+  bool gravityGraph_ = true;
+  int speedUnit_ = 1;
+  int markRoute_ = 1;
+  bool closed_ = false;
+};
+
+}  // namespace kv

@@ -1,0 +1,30 @@
+#pragma once
+#include <QImage>
+#include <QWidget>
+
+namespace kv {
+
+// One channel's picture: the player delivers frames at this widget's size and the widget paints
+// the latest one. Without a frame it shows the skin's notice for an absent channel.
+class VideoArea : public QWidget {
+  Q_OBJECT
+ public:
+  VideoArea(QPixmap absentNotice, QWidget* parent = nullptr);
+
+  const QImage& Frame() const { return frame_; }
+  int FramesShown() const { return framesShown_; }
+
+ public Q_SLOTS:
+  void ShowFrame(const QImage& frame);
+  void Clear();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage frame_;
+  QPixmap absentNotice_;
+  int framesShown_ = 0;
+};
+
+}  // namespace kv

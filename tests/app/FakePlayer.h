@@ -1,0 +1,94 @@
+#pragma once
+#include "app/Pacer.h"
+#include "player/PlayerBase.h"
+
+#include <QStringList>
+
+namespace kv::test {
+
+// A virtual clock for the pauses between player calls; every call is logged with its time.
+class FakePacer : public Pacer {
+ public:
+  void Wait(int ms) override { now += ms; }
+  int now = 0;
+};
+
+// A player that does what it is told at once and logs "name.Call@ms". Its first Playing is
+// reported when the test says so (ReportPlaying), after it paused itself as the real one does.
+class FakePlayer : public PlayerBase {
+ public:
+  FakePlayer(Channel channel, FakePacer& pacer, QStringList& log)
+      : PlayerBase(channel), pacer_(pacer), log_(log), name_(channel == Channel::Front ? "front" : "rear") {}
+
+  bool Open(const QString& path) override {
+    Log(QStringLiteral("Open"));
+    opened = path;
+    if (failOpen) return false;
+    state = PlayerState::Opening;
+    time = 0;
+    reported = false;
+    return true;
+  }
+  void Play() override {
+    Log(QStringLiteral("Play"));
+    if (state != PlayerState::NothingSpecial && state != PlayerState::Stopped) state = PlayerState::Playing;
+  }
+  void Pause() override {
+    Log(QStringLiteral("Pause"));
+    if (state == PlayerState::Playing) state = PlayerState::Paused;
+  }
+  int Stop() override {
+    Log(QStringLiteral("Stop"));
+    if (state != PlayerState::NothingSpecial) state = PlayerState::Stopped;
+    return 1;
+  }
+  PlayerState GetState() const override { return state; }
+  qint64 GetTime() const override { return time; }
+  void SetTime(qint64 ms) override {
+    Log(QStringLiteral("SetTime(%1)").arg(ms));
+    time = ms;
+  }
+  qint64 GetLength() const override { return length; }
+  float GetRate() const override { return rate; }
+  void SetRate(float r) override {
+    Log(QStringLiteral("SetRate(%1)").arg(static_cast<double>(r)));
+    rate = r;
+  }
+  int TakeSnapshot(const QString&) override { return IsPlayingOrPaused() ? 1 : 0; }
+  void SetMute(bool m) override { muted = m; }
+  void SetVolume(int level) override {
+    Log(QStringLiteral("SetVolume(%1)").arg(level));
+    volume = level;
+  }
+  void SetOutputSize(const QSize&) override {}
+
+  // The engine reached Playing for the first time after the open: pause and report.
+  void ReportPlaying() {
+    if (reported || state != PlayerState::Playing) return;
+    reported = true;
+    state = PlayerState::Paused;
+    Q_EMIT FirstPlaying();
+  }
+  void ReportEnd() {
+    state = PlayerState::Ended;
+    Q_EMIT EndReached();
+  }
+
+  PlayerState state = PlayerState::NothingSpecial;
+  qint64 time = 0;
+  qint64 length = 60000;
+  float rate = 1.0f;
+  bool muted = false;
+  int volume = -1;
+  bool failOpen = false;
+  bool reported = false;
+  QString opened;
+
+ private:
+  void Log(const QString& call) { log_ << QStringLiteral("%1.%2@%3").arg(QLatin1String(name_), call).arg(pacer_.now); }
+  FakePacer& pacer_;
+  QStringList& log_;
+  const char* name_;
+};
+
+}  // namespace kv::test

@@ -1,0 +1,540 @@
+#include "crypto/WorkingCopies.h"
+
+#include "common/Messages.h"
+#include "crypto/EncryptedRecording.h"
+#include "platform/DataRoot.h"
+#include "platform/Prompts.h"
+#include "recording/RecordingFixture.h"
+#include "recording/RecordingInfo.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <vector>
+
+namespace kv {
+namespace {
+
+constexpr const char* kFrontName = "drf0_20100203_040506.mp4";
+constexpr const char* kRearName = "drf1_20100203_040506.mp4";
+
+// A small camera recording with `samples` drive-data samples; `mediaBytes` sizes its video.
+QByteArray Recording(int samples, int mediaBytes = 300) {
+  test::RecordingFixture fixture;
+  fixture.Fill(samples);
+  fixture.durationMs = 3000;
+  fixture.media = QByteArray(mediaBytes, static_cast<char>(0x20 + samples));
+  return fixture.Build();
+}
+
+QString Cant(const QString& path) {
+  return MessageText(kMsgCantOpenFile, path);
+}
+
+class WorkingCopiesTest : public testing::Test {
+ protected:
+  // A plain recording at `relative`.
+  QString Plain(const QString& relative, const QByteArray& bytes) { return home_.Write(relative, bytes); }
+  // The camera's encrypted form of `bytes` at `relative`.
+  QString Encrypted(const QString& relative, const QByteArray& bytes, const QByteArray& password) {
+    const QString plain = home_.Write(QStringLiteral("plain/") + relative, bytes);
+    const QString path = home_.File(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    EXPECT_TRUE(EncryptRecording(plain, path, password));
+    return path;
+  }
+  // What a plain copy of an encrypted recording holds: the plain bytes, then the trailer.
+  static QByteArray Deciphered(const QByteArray& plain, const QString& encrypted) {
+    return plain + test::TempHome::Read(encrypted).right(kRecordingTrailerSize);
+  }
+  QStringList Windows() const {
+    QStringList names;
+    for (const auto& a : prompts_.asked)
+      if (a.kind == ScriptedPrompts::Asked::Password) names << a.text;
+    return names;
+  }
+  void Answer(std::initializer_list<std::optional<QString>> typed) {
+    prompts_.passwordAnswers.assign(typed.begin(), typed.end());
+  }
+  void ClearAsked() { prompts_.asked.clear(); }
+  QString Front(const QString& folder = QStringLiteral("card")) const {
+    return home_.File(folder + QLatin1Char('/') + QLatin1String(kFrontName));
+  }
+  QString Rear(const QString& folder = QStringLiteral("card")) const {
+    return home_.File(folder + QLatin1Char('/') + QLatin1String(kRearName));
+  }
+  QString Decrypted(const char* name) const { return DefaultDecryptionFolder() + QLatin1Char('/') + name; }
+
+  test::TempHome home_;
+  ScriptedPrompts prompts_;
+  ScopedPrompts scope_{prompts_};
+  WorkingCopies copies_{FrontWorkCopyPath(), RearWorkCopyPath()};
+  RecordingInfo info_;
+};
+
+TEST_F(WorkingCopiesTest, PlainPairIsCopiedAsItIs) {
+  const QByteArray front = Recording(5), rear = Recording(3);
+  Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), front);
+  Plain(QStringLiteral("card/drf1_20100203_040506.mp4"), rear);
+  // Stale copies of an earlier run are replaced, even one nobody may read.
+  home_.Write(QStringLiteral("DecodedFrontData.dat"), QByteArray(5000, 'x'));
+  QFile::setPermissions(FrontWorkCopyPath(), QFileDevice::ReadOwner);
+
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(Front(), Rear(), info_));
+  EXPECT_EQ(test::TempHome::Read(FrontWorkCopyPath()), front);
+  EXPECT_EQ(test::TempHome::Read(RearWorkCopyPath()), rear);
+  EXPECT_TRUE(copies_.FrontPresent());
+  EXPECT_TRUE(copies_.RearPresent());
+  EXPECT_TRUE(copies_.HasMetadata());
+  EXPECT_FALSE(copies_.Busy());
+  EXPECT_TRUE(info_.hasMetadata);
+  EXPECT_EQ(info_.sampleCount, 5);  // the drive data comes from the front
+  EXPECT_TRUE(prompts_.asked.empty());
+  for (const QString& copy : {FrontWorkCopyPath(), RearWorkCopyPath()})
+    EXPECT_EQ(QFileInfo(copy).permissions() & ~(QFileDevice::ReadUser | QFileDevice::WriteUser),
+              QFileDevice::ReadOwner | QFileDevice::WriteOwner)
+        << copy.toStdString();
+}
+
+TEST_F(WorkingCopiesTest, LoneRearRecording) {
+  const QByteArray rear = Recording(3);
+  Plain(QStringLiteral("card/drf1_20100203_040506.mp4"), rear);
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(QString(), Rear(), info_));
+  EXPECT_FALSE(copies_.FrontPresent());
+  EXPECT_TRUE(copies_.RearPresent());
+  EXPECT_EQ(test::TempHome::Read(RearWorkCopyPath()), rear);
+  EXPECT_EQ(info_.sampleCount, 3);
+
+  // After a good open the front copy holds data; a pair of which nothing exists must not pass
+  // for that earlier recording.
+  Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5));
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(Front(), Rear(), info_));
+  EXPECT_FALSE(
+      copies_.PrepareWorkingCopies(Front(QStringLiteral("gone")), Rear(QStringLiteral("gone")), info_));
+  EXPECT_FALSE(copies_.HasMetadata());
+  EXPECT_FALSE(copies_.FrontPresent());
+  EXPECT_EQ(info_.sampleCount, 0);
+}
+
+TEST_F(WorkingCopiesTest, EncryptedPairBecomesPlainCopies) {
+  const QByteArray front = Recording(5), rear = Recording(3);
+  const QString frontPath = Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), front, "ab12CD");
+  const QString rearPath = Encrypted(QStringLiteral("card/drf1_20100203_040506.mp4"), rear, "ab12CD");
+  Answer({QStringLiteral("ab12CD")});
+
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(frontPath, rearPath, info_));
+  EXPECT_EQ(Windows(), QStringList{"input"});  // the rear has the same password: not asked
+  const QByteArray frontCopy = test::TempHome::Read(FrontWorkCopyPath());
+  EXPECT_EQ(frontCopy.mid(4, 7), "ftypmp4");
+  EXPECT_EQ(frontCopy.size(), QFileInfo(frontPath).size());
+  EXPECT_EQ(frontCopy, Deciphered(front, frontPath));
+  EXPECT_EQ(test::TempHome::Read(RearWorkCopyPath()), Deciphered(rear, rearPath));
+  EXPECT_TRUE(copies_.FrontPresent() && copies_.RearPresent() && copies_.HasMetadata());
+  EXPECT_EQ(copies_.AcceptedPassword(), "ab12CD");
+  EXPECT_EQ(info_.sampleCount, 5);
+  EXPECT_TRUE(prompts_.MessageTexts().isEmpty());
+}
+
+TEST_F(WorkingCopiesTest, PasswordWindows) {
+  const QByteArray front = Recording(5);
+  const QString frontPath = Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), front, "ab12CD");
+  struct Case {
+    const char* name;
+    std::vector<std::optional<QString>> typed;
+    QStringList windows;
+    bool opens;
+  };
+  const Case cases[] = {
+      {"right at once", {"ab12CD"}, {"input"}, true},
+      {"wrong, then right", {"ab12cd", "ab12CD"}, {"input", "reinput"}, true},
+      {"wrong twice, then right", {"x", "ab12C", "ab12CD"}, {"input", "reinput"}, true},
+      {"cancelled", {std::nullopt}, {"input", "reinput"}, false},
+      {"wrong, then cancelled", {"1234", std::nullopt}, {"input", "reinput"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearAsked();
+    prompts_.passwordAnswers.assign(c.typed.begin(), c.typed.end());
+    WorkingCopies copies(FrontWorkCopyPath(), RearWorkCopyPath());  // nothing accepted yet
+    RecordingInfo info;
+    info.sampleCount = 7;  // left from an earlier recording
+    info.samples.resize(7);
+    EXPECT_EQ(copies.PrepareWorkingCopies(frontPath, Rear(), info), c.opens);
+    EXPECT_EQ(Windows(), c.windows);
+    EXPECT_FALSE(copies.Busy());
+    EXPECT_EQ(copies.HasMetadata(), c.opens);
+    EXPECT_EQ(copies.FrontPresent(), c.opens);
+    EXPECT_EQ(info.sampleCount, c.opens ? 5 : 0);
+    EXPECT_EQ(copies.AcceptedPassword(), c.opens ? QByteArray("ab12CD") : QByteArray());
+    if (c.opens) {
+      EXPECT_EQ(test::TempHome::Read(FrontWorkCopyPath()), Deciphered(front, frontPath));
+    }
+    EXPECT_TRUE(prompts_.MessageTexts().isEmpty());
+  }
+}
+
+TEST_F(WorkingCopiesTest, ConfirmedPasswordIsAskedOnlyWhenItChanges) {
+  const QString first = Encrypted(QStringLiteral("a/drf0_20100203_040506.mp4"), Recording(5), "1234");
+  const QString second = Encrypted(QStringLiteral("b/drf0_20100203_040506.mp4"), Recording(4), "1234");
+  const QString other = Encrypted(QStringLiteral("c/drf0_20100203_040506.mp4"), Recording(3), "9876");
+  Answer({QStringLiteral("1234"), QStringLiteral("9876")});
+
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(first, Rear(QStringLiteral("a")), info_));
+  EXPECT_EQ(Windows(), QStringList{"input"});
+  ClearAsked();
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(second, Rear(QStringLiteral("b")), info_));
+  EXPECT_TRUE(Windows().isEmpty());
+  EXPECT_EQ(info_.sampleCount, 4);
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(other, Rear(QStringLiteral("c")), info_));
+  EXPECT_EQ(Windows(), QStringList{"input"});
+  EXPECT_EQ(copies_.AcceptedPassword(), "9876");
+}
+
+TEST_F(WorkingCopiesTest, RearWithAnotherPasswordIsAskedFor) {
+  const QByteArray front = Recording(5), rear = Recording(3);
+  const QString frontPath = Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), front, "1111");
+  const QString rearPath = Encrypted(QStringLiteral("card/drf1_20100203_040506.mp4"), rear, "2222");
+
+  Answer({QStringLiteral("1111"), QStringLiteral("2222")});
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(frontPath, rearPath, info_));
+  EXPECT_EQ(Windows(), (QStringList{"input", "input"}));
+  EXPECT_TRUE(copies_.RearPresent());
+  EXPECT_EQ(test::TempHome::Read(RearWorkCopyPath()), Deciphered(rear, rearPath));
+  EXPECT_EQ(copies_.AcceptedPassword(), "2222");
+
+  // Declining the rear's password still plays the front.
+  WorkingCopies fresh(FrontWorkCopyPath(), RearWorkCopyPath());
+  ClearAsked();
+  Answer({QStringLiteral("1111"), std::nullopt});
+  ASSERT_TRUE(fresh.PrepareWorkingCopies(frontPath, rearPath, info_));
+  EXPECT_EQ(Windows(), (QStringList{"input", "input", "reinput"}));
+  EXPECT_TRUE(fresh.FrontPresent());
+  EXPECT_FALSE(fresh.RearPresent());
+  EXPECT_EQ(fresh.AcceptedPassword(), "1111");
+  EXPECT_EQ(test::TempHome::Read(FrontWorkCopyPath()), Deciphered(front, frontPath));
+}
+
+TEST_F(WorkingCopiesTest, BadFrontFailsTheOpenWithoutMessage) {
+  Plain(QStringLiteral("card/drf1_20100203_040506.mp4"), Recording(3));
+  QByteArray noMediaBox = Recording(2);
+  noMediaBox.replace("mdat", "mdaT");
+  const struct {
+    const char* name;
+    QByteArray bytes;
+  } cases[] = {
+      {"plain without MP4 structure", noMediaBox},
+      {"100 bytes that look encrypted", QByteArray(100, '\x5a')},
+      {"empty", QByteArray()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearAsked();
+    const QString front = Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), c.bytes);
+    EXPECT_FALSE(copies_.PrepareWorkingCopies(front, Rear(), info_));
+    EXPECT_TRUE(prompts_.asked.empty());
+    EXPECT_FALSE(copies_.Busy());
+    EXPECT_FALSE(copies_.HasMetadata());
+  }
+}
+
+TEST_F(WorkingCopiesTest, FrontWorkCopyThatCannotBeMade) {
+  Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5));
+  Plain(QStringLiteral("card/drf1_20100203_040506.mp4"), Recording(3));
+  QDir().mkpath(FrontWorkCopyPath());
+  EXPECT_FALSE(copies_.PrepareWorkingCopies(Front(), Rear(), info_));
+  EXPECT_EQ(prompts_.MessageTexts(), QStringList{Cant(Front())});
+  EXPECT_FALSE(copies_.Busy());
+  EXPECT_FALSE(copies_.HasMetadata());
+}
+
+TEST_F(WorkingCopiesTest, SlowCopyReportsProgress) {
+  const QByteArray front = Recording(5, 4 * 1024 * 1024);  // five copy blocks
+  Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), front);
+  copies_.SetCopyThrottle(200);
+  std::vector<std::pair<qint64, qint64>> reports;
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(
+      Front(), Rear(), info_, [&](qint64 done, qint64 total) { reports.emplace_back(done, total); }));
+  EXPECT_EQ(test::TempHome::Read(FrontWorkCopyPath()), front);
+  ASSERT_GE(reports.size(), 2u);
+  for (const auto& [done, total] : reports) {
+    EXPECT_EQ(total, front.size());
+    EXPECT_GT(done, 0);
+    EXPECT_LE(done, total);
+  }
+  EXPECT_LT(reports.front().first, front.size());  // seen while the copy ran
+  EXPECT_EQ(reports.back().first, front.size());
+}
+
+TEST_F(WorkingCopiesTest, SourceCutShortDuringTheCopyIsNotUsed) {
+  const QString front = Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5, 4 * 1024 * 1024));
+  copies_.SetCopyThrottle(200);
+  bool cut = false;
+  EXPECT_FALSE(copies_.PrepareWorkingCopies(front, Rear(), info_, [&](qint64, qint64) {
+    if (!cut) cut = QFile::resize(front, 1000);  // the card is pulled mid-copy
+  }));
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(prompts_.MessageTexts(), QStringList{Cant(front)});
+  EXPECT_FALSE(copies_.FrontPresent());
+  EXPECT_EQ(QFileInfo(FrontWorkCopyPath()).size(), 0);
+
+  // With a good rear beside it, the rear plays alone.
+  ClearAsked();
+  const QByteArray rear = Recording(3);
+  Plain(QStringLiteral("card/drf1_20100203_040506.mp4"), rear);
+  Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5, 4 * 1024 * 1024));
+  cut = false;
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(front, Rear(), info_, [&](qint64, qint64) {
+    if (!cut) cut = QFile::resize(front, 1000);
+  }));
+  EXPECT_FALSE(copies_.FrontPresent());
+  EXPECT_TRUE(copies_.RearPresent());
+  EXPECT_EQ(info_.sampleCount, 3);
+}
+
+TEST_F(WorkingCopiesTest, ResetAndDeleteFiles) {
+  home_.Write(QStringLiteral("DecodedFrontData.dat"), "old front");
+  home_.Write(QStringLiteral("DecodedRearData.dat"), "old rear");
+  copies_.ResetFiles();
+  for (const QString& copy : {FrontWorkCopyPath(), RearWorkCopyPath()}) {
+    EXPECT_TRUE(QFileInfo(copy).isFile());
+    EXPECT_EQ(QFileInfo(copy).size(), 0);
+    EXPECT_FALSE(QFileInfo(copy).permissions().testAnyFlags(QFileDevice::ReadOther | QFileDevice::ReadGroup));
+  }
+  copies_.DeleteFiles();
+  EXPECT_FALSE(QFileInfo::exists(FrontWorkCopyPath()));
+  EXPECT_FALSE(QFileInfo::exists(RearWorkCopyPath()));
+}
+
+TEST_F(WorkingCopiesTest, DecryptAndSaveRefusals) {
+  const QString plain = Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5));
+  const QString missing = Front(QStringLiteral("nowhere"));
+  const QString tiny = Plain(QStringLiteral("tiny/drf0_20100203_040506.mp4"), QByteArray(100, '\x5a'));
+  const struct {
+    const char* name;
+    QString path;
+    QString message;
+  } cases[] = {
+      {"plain recording", plain, MessageText(kMsgNotEncrypted, QString())},
+      {"missing file", missing, Cant(missing)},
+      {"too short to hold a password", tiny, Cant(tiny)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ClearAsked();
+    copies_.DecryptAndSave(c.path);
+    EXPECT_EQ(prompts_.MessageTexts(), QStringList{c.message});
+    EXPECT_TRUE(Windows().isEmpty());
+  }
+  EXPECT_TRUE(QDir(DefaultDecryptionFolder()).isEmpty());
+}
+
+TEST_F(WorkingCopiesTest, DecryptAndSaveAloneFront) {
+  const QByteArray front = Recording(5);
+  const QString path = Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), front, "ab12CD");
+  // The command asks even for a password accepted for playback.
+  Answer({QStringLiteral("ab12CD"), QStringLiteral("ab12CD")});
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(path, Rear(), info_));
+  ClearAsked();
+
+  copies_.DecryptAndSave(path);
+  EXPECT_EQ(Windows(), QStringList{"input"});
+  EXPECT_EQ(test::TempHome::Read(Decrypted(kFrontName)), Deciphered(front, path));
+  EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgDecrypted, Decrypted(kFrontName))});
+  EXPECT_EQ(QDir(DefaultDecryptionFolder()).entryList(QDir::Files), QStringList{kFrontName});
+
+  // Given up at both windows: nothing written, nothing claimed.
+  QFile::remove(Decrypted(kFrontName));
+  ClearAsked();
+  copies_.DecryptAndSave(path);
+  EXPECT_EQ(Windows(), (QStringList{"input", "reinput"}));
+  EXPECT_TRUE(prompts_.MessageTexts().isEmpty());
+  EXPECT_FALSE(QFileInfo::exists(Decrypted(kFrontName)));
+}
+
+TEST_F(WorkingCopiesTest, DecryptAndSavePair) {
+  // "drf0" in a folder name stays: only the file name names the channel.
+  const QByteArray front = Recording(5), rear = Recording(3);
+  const QString frontPath = Encrypted(QStringLiteral("drf0_trip/drf0_20100203_040506.mp4"), front, "ab12CD");
+  const QString rearPath = Encrypted(QStringLiteral("drf0_trip/drf1_20100203_040506.mp4"), rear, "ab12CD");
+  Answer({QStringLiteral("ab12CD")});
+  copies_.DecryptAndSave(frontPath);
+  EXPECT_EQ(Windows(), QStringList{"input"});
+  EXPECT_EQ(test::TempHome::Read(Decrypted(kFrontName)), Deciphered(front, frontPath));
+  EXPECT_EQ(test::TempHome::Read(Decrypted(kRearName)), Deciphered(rear, rearPath));
+  EXPECT_EQ(prompts_.MessageTexts(),
+            QStringList{MessageText(kMsgDecrypted, Decrypted(kFrontName) + "\n" + Decrypted(kRearName))});
+}
+
+TEST_F(WorkingCopiesTest, DecryptAndSaveRearWithAnotherPassword) {
+  const QByteArray rear = Recording(3);
+  const QString frontPath = Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5), "1111");
+  const QString rearPath = Encrypted(QStringLiteral("card/drf1_20100203_040506.mp4"), rear, "2222");
+  Answer({QStringLiteral("1111"), QStringLiteral("2222")});
+  copies_.DecryptAndSave(frontPath);
+  EXPECT_EQ(Windows(), (QStringList{"input", "input"}));
+  EXPECT_EQ(test::TempHome::Read(Decrypted(kRearName)), Deciphered(rear, rearPath));
+
+  // Declined: only the front is written and named.
+  QDir(DefaultDecryptionFolder()).removeRecursively();
+  ClearAsked();
+  Answer({QStringLiteral("1111"), std::nullopt});
+  copies_.DecryptAndSave(frontPath);
+  EXPECT_FALSE(QFileInfo::exists(Decrypted(kRearName)));
+  EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgDecrypted, Decrypted(kFrontName))});
+}
+
+TEST_F(WorkingCopiesTest, DecryptAndSaveOutputThatCannotBeWritten) {
+  const QByteArray rear = Recording(3);
+  const QString frontPath =
+      Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5), "ab12CD");
+  const QString rearPath = Encrypted(QStringLiteral("card/drf1_20100203_040506.mp4"), rear, "ab12CD");
+  QDir().mkpath(Decrypted(kFrontName));  // a folder sits where the front's copy goes
+  Answer({QStringLiteral("ab12CD")});
+  copies_.DecryptAndSave(frontPath);
+  EXPECT_EQ(prompts_.MessageTexts(),
+            (QStringList{Cant(Decrypted(kFrontName)), MessageText(kMsgDecrypted, Decrypted(kRearName))}));
+  EXPECT_EQ(test::TempHome::Read(Decrypted(kRearName)), Deciphered(rear, rearPath));
+}
+
+TEST(DecryptionAllowedTest, ChecksInOrder) {
+  ScriptedPrompts prompts;
+  ScopedPrompts scope(prompts);
+  const struct {
+    bool busy, playing;
+    int rows, selected;
+    bool allowed;
+    int message;  // -1: none
+  } cases[] = {
+      {true, true, 0, -1, false, -1},
+      {false, true, 3, 1, false, kMsgStopPlayingFirst},
+      {false, false, 0, -1, false, kMsgNoFileForDecryption},
+      {false, false, 3, -1, false, kMsgSelectPlayListItem},
+      {false, false, 3, 2, true, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.busy << c.playing << " rows " << c.rows << " selected "
+                                    << c.selected);
+    prompts.asked.clear();
+    EXPECT_EQ(DecryptionAllowed(c.busy, c.playing, c.rows, c.selected), c.allowed);
+    EXPECT_EQ(prompts.MessageTexts(),
+              c.message < 0 ? QStringList() : QStringList{MessageText(c.message, QString())});
+  }
+}
+
+class SdPasswordTest : public testing::Test {
+ protected:
+  QString Card(const char* name) {
+    const QString path = home_.File(QString::fromLatin1(name));
+    QDir().mkpath(path);
+    return path;
+  }
+  test::TempHome home_;
+  ScriptedPrompts prompts_;
+  ScopedPrompts scope_{prompts_};
+};
+
+TEST_F(SdPasswordTest, RulesKeepTheWindowOpen) {
+  const QString field = Card("card") + "/Setup/passwd.bin";
+  const struct {
+    QString password, confirm;
+    int message;
+  } cases[] = {
+      {"", "", kMsgInputPassword},
+      {"abc", "abc", kMsgInputFourToSix},
+      {"abcdefg", "abcdefg", kMsgInputFourToSix},
+      {"ab c", "ab c", kMsgLettersDigitsOnly},
+      {"abcd", "abce", kMsgPasswordsDiffer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.password.toStdString());
+    prompts_.asked.clear();
+    EXPECT_FALSE(SetSdPassword(c.password, c.confirm, field));
+    EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(c.message, QString())});
+    EXPECT_FALSE(QFileInfo::exists(field));
+  }
+}
+
+TEST_F(SdPasswordTest, SavesTheCardPasswordFile) {
+  const QString field = Card("card") + "/Setup/passwd.bin";
+  EXPECT_TRUE(SetSdPassword("ab12CD", "ab12CD", field));
+  EXPECT_EQ(test::TempHome::Read(field), PasswordFileBytes("ab12CD"));
+  EXPECT_EQ(test::TempHome::Read(field).size(), 16);
+  EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgPasswordSavedOnSd, QString())});
+
+  // A card that is not there is never made on this computer.
+  const QString noSd = MessageText(kMsgNoSdOrWriteProtected, QString());
+  for (const QString& missing :
+       {home_.File("gone/Setup/passwd.bin"), QString(), QString("card/Setup/passwd.bin")}) {
+    SCOPED_TRACE(missing.toStdString());
+    prompts_.asked.clear();
+    EXPECT_FALSE(SetSdPassword("1234", "1234", missing));
+    EXPECT_EQ(prompts_.MessageTexts(), QStringList{noSd});
+  }
+  EXPECT_FALSE(QFileInfo::exists(home_.File("gone")));
+}
+
+// Points the drive letters at test folders while it lives.
+class DrivesOverride {
+ public:
+  explicit DrivesOverride(const QString& spec)
+      : old_(qgetenv("KESTRIVANE_DRIVES")), had_(qEnvironmentVariableIsSet("KESTRIVANE_DRIVES")) {
+    qputenv("KESTRIVANE_DRIVES", spec.toUtf8());
+  }
+  ~DrivesOverride() {
+    if (had_)
+      qputenv("KESTRIVANE_DRIVES", old_);
+    else
+      qunsetenv("KESTRIVANE_DRIVES");
+  }
+  DrivesOverride(const DrivesOverride&) = delete;
+  DrivesOverride& operator=(const DrivesOverride&) = delete;
+
+ private:
+  QByteArray old_;
+  bool had_;
+};
+
+// Opens the drive chooser once, then saves with the field it ends up with.
+class OpeningPrompts : public ScriptedPrompts {
+ public:
+  QStringList fields;
+  int SdPassword(const SdPasswordRequest& request) override {
+    QString path = request.path;
+    fields << path;
+    if (const QString chosen = request.onOpen(); !chosen.isEmpty()) path = chosen;
+    fields << path;
+    return request.onSave("ab12CD", "ab12CD", path) ? 1 : 0;
+  }
+};
+
+TEST_F(SdPasswordTest, WindowFollowsTheChosenCard) {
+  const QString first = Card("cardE"), second = Card("cardF");
+  const DrivesOverride drives("E=" + first + ",F=" + second);
+
+  // Save runs the rules each time; the window stays open until one press succeeds.
+  prompts_.sdPasswordAnswers.push_back({{"abc", "abc", QString()}, {"ab12CD", "ab12CD", QString()}});
+  EXPECT_EQ(RunSdPasswordWindow('E', [] { return '\0'; }), 1);
+  EXPECT_EQ(prompts_.asked.front().text, first + "/Setup/passwd.bin");
+  EXPECT_EQ(test::TempHome::Read(first + "/Setup/passwd.bin"), PasswordFileBytes("ab12CD"));
+
+  {
+    OpeningPrompts opening;
+    ScopedPrompts scope(opening);
+    EXPECT_EQ(RunSdPasswordWindow('E', [] { return 'F'; }), 1);
+    EXPECT_EQ(opening.fields, (QStringList{first + "/Setup/passwd.bin", second + "/Setup/passwd.bin"}));
+    EXPECT_EQ(test::TempHome::Read(second + "/Setup/passwd.bin"), PasswordFileBytes("ab12CD"));
+
+    // No card chosen, and no card to start with: the field stays empty and nothing is saved.
+    opening.fields.clear();
+    EXPECT_EQ(RunSdPasswordWindow('\0', [] { return '\0'; }), 0);
+    EXPECT_EQ(opening.fields, (QStringList{QString(), QString()}));
+  }
+}
+
+}  // namespace
+}  // namespace kv
