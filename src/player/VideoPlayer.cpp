@@ -146,6 +146,7 @@ bool CVideoPlayer::Open(const QString& path) {
   ++generation_;
   firstPlayingSeen_ = false;
   endSeen_ = false;
+  rate_ = 1.0f;
 
   const QByteArray localName = QFile::encodeName(info.absoluteFilePath());
   media_ = libvlc_media_new_path(engine_, localName.constData());
@@ -203,12 +204,14 @@ qint64 CVideoPlayer::GetLength() const {
   return player_ == nullptr ? 0 : std::max<qint64>(0, libvlc_media_player_get_length(player_));
 }
 
-float CVideoPlayer::GetRate() const {
-  return player_ == nullptr ? 1.0f : libvlc_media_player_get_rate(player_);
-}
+// libvlc applies a new rate asynchronously and reports the old one until then, so steps in quick
+// succession would each start from a stale rate: the rate last set is the player's rate.
+float CVideoPlayer::GetRate() const { return player_ == nullptr ? 1.0f : rate_; }
 
 void CVideoPlayer::SetRate(float rate) {
-  if (player_ != nullptr && rate > 0.0f) libvlc_media_player_set_rate(player_, rate);
+  if (player_ == nullptr || rate <= 0.0f) return;
+  rate_ = rate;
+  libvlc_media_player_set_rate(player_, rate);
 }
 
 int CVideoPlayer::TakeSnapshot(const QString& path) {

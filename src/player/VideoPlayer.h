@@ -92,6 +92,7 @@ class CVideoPlayer final : public PlayerBase {
   bool outputLive_ = false;  // a Play since the last Open or Stop: libvlc may be rendering
 
   // Raised by each Open and Stop; what was posted under an older value is dropped.
+  float rate_ = 1.0f;  // the rate last set; a new media player starts at normal speed
   std::atomic<quint64> generation_{0};
   std::atomic<bool> frameInFlight_{false};
   bool eventsAttached_ = false;

@@ -1,0 +1,222 @@
+// The main window with real libvlc players on small camsim recordings: what a user sees happen.
+#include "app/PlayList.h"
+#include "app/TarvikDlg.h"
+#include "app/VideoArea.h"
+#include "controls/SkinButton.h"
+#include "app/Pacer.h"
+#include "player/VideoPlayer.h"
+#include "platform/Prompts.h"
+#include "settings/TextTable.h"
+#include "settings/ViewerSettings.h"
+#include "support/TempDir.h"
+
+#include "camsim/CameraFile.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+using test::TempHome;
+
+template <typename F>
+bool WaitFor(F done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+class PlaybackTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { qputenv("KESTRIVANE_VLC_ARGS", "--aout=dummy"); }
+
+  void SetUp() override {
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) GTEST_SKIP() << "ffmpeg is needed";
+    // The window applies the stored language when it starts.
+    WriteViewerSettingInt(QStringLiteral("LANGUAGE"), 1);
+    qputenv("KESTRIVANE_DRIVES", ("E=" + home.File(QStringLiteral("card"))).toUtf8());
+  }
+  void TearDown() override {
+    window.reset();
+    qunsetenv("KESTRIVANE_DRIVES");
+    SetLanguage(0);
+  }
+
+  // A pair of small clips on the card; returns the front path.
+  QString Pair(int minute, int second, const QByteArray& password = {}, int seconds = 3) {
+    PairOptions o;
+    o.front = QSize(160, 90);
+    o.rear = QSize(128, 72);
+    o.seconds = seconds;
+    o.fps = 10;
+    o.password = password;
+    const QDateTime start(QDate(2026, 11, 14), QTime(8, minute, second), Qt::UTC);
+    EXPECT_TRUE(WriteRecordingPair(home.File(QStringLiteral("card/Verizivi")), start, o));
+    return home.File(QStringLiteral("card/Verizivi/drf0_20261114_08%1%2.mp4")
+                         .arg(minute, 2, 10, QChar(u'0'))
+                         .arg(second, 2, 10, QChar(u'0')));
+  }
+
+  CTarvikDlg& Window() {
+    if (!window) {
+      QDir().mkpath(home.File(QStringLiteral("card")));
+      window = std::make_unique<CTarvikDlg>(std::make_unique<CVideoPlayer>(Channel::Front),
+                                            std::make_unique<CVideoPlayer>(Channel::Rear),
+                                            std::make_unique<SleepPacer>());
+      window->show();
+    }
+    return *window;
+  }
+
+  bool BothPlaying() {
+    CTarvikDlg& w = Window();
+    return w.FrontPlayer().GetState() == PlayerState::Playing && w.RearPlayer().GetState() == PlayerState::Playing &&
+           !w.Playback().busy;
+  }
+
+  QString Messages() const { return prompts.MessageTexts().join(u'|'); }
+
+  TempHome home;
+  ScriptedPrompts prompts;
+  ScopedPrompts scope{prompts};
+  std::unique_ptr<CTarvikDlg> window;
+};
+
+TEST_F(PlaybackTest, PlaysPausesSeeksAndChangesRateOnBothPlayers) {
+  const QString front = Pair(15, 0, {}, 20);
+  CTarvikDlg& w = Window();
+  w.List().LoadChosenFiles({front});  // plays the first row a second later
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().loaded; }));
+  ASSERT_TRUE(WaitFor([&] { return w.FrontArea().FramesShown() > 0 && w.RearArea().FramesShown() > 0; }));
+  ASSERT_TRUE(WaitFor([&] { return w.Playback().elapsedText != QStringLiteral("00:00"); }, 4000));
+  EXPECT_EQ(w.Playback().totalText, QStringLiteral("00:20"));
+
+  w.Command(1005);  // PAUSE
+  ASSERT_TRUE(WaitFor([&] {
+    return w.FrontPlayer().GetState() == PlayerState::Paused && w.RearPlayer().GetState() == PlayerState::Paused;
+  }, 3000));
+  w.Command(1004);  // PLAY resumes
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying(); }));
+
+  w.Playback().OnSliderMoved(5000);
+  const qint64 target = w.FrontPlayer().GetLength() / 2;
+  ASSERT_TRUE(WaitFor([&] { return std::abs(w.FrontPlayer().GetTime() - target) < 500; }, 3000));
+  EXPECT_LT(std::abs(w.RearPlayer().GetTime() - w.FrontPlayer().GetTime()), 500);
+
+  for (const float expected : {2.0f, 4.0f, 8.0f, 8.0f}) {
+    w.Command(1031);
+    EXPECT_EQ(w.FrontPlayer().GetRate(), expected);
+    EXPECT_EQ(w.RearPlayer().GetRate(), expected);
+  }
+  for (int i = 0; i < 7; ++i) w.Command(1019);
+  EXPECT_EQ(w.Playback().playRate, 0.125f);
+  EXPECT_EQ(w.FrontPlayer().GetRate(), 0.125f);
+  EXPECT_EQ(w.RearPlayer().GetRate(), 0.125f);
+}
+
+TEST_F(PlaybackTest, TheListPlaysThroughAndSkipsABrokenFile) {
+  const QString first = Pair(15, 0, {}, 2);
+  const QString broken = home.Write(QStringLiteral("card/Verizivi/drf0_20261114_081502.mp4"), QByteArray(4096, 'x'));
+  const QString last = Pair(15, 4, {}, 2);
+  CTarvikDlg& w = Window();
+  w.List().LoadChosenFiles({last, broken, first});
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().frontPath == first; }));
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().frontPath == last; }, 20000));
+  EXPECT_TRUE(Messages().contains(QStringLiteral("\nThe file is illegal file.")));
+  ASSERT_TRUE(WaitFor([&] { return !w.Playback().loaded && w.Button(1004)->isVisible(); }, 15000));
+}
+
+TEST_F(PlaybackTest, ALoneRearRecordingPlays) {
+  Pair(15, 0, {}, 3);
+  const QString rear = home.File(QStringLiteral("card/Verizivi/drf1_20261114_081500.mp4"));
+  QFile::remove(home.File(QStringLiteral("card/Verizivi/drf0_20261114_081500.mp4")));
+  CTarvikDlg& w = Window();
+  w.List().LoadChosenFiles({rear});
+  ASSERT_TRUE(WaitFor([&] { return w.RearPlayer().GetState() == PlayerState::Playing && !w.Playback().busy; }));
+  EXPECT_FALSE(w.Playback().frontPresent);
+  EXPECT_FALSE(w.FrontArea().isVisible());
+  ASSERT_TRUE(WaitFor([&] { return w.RearArea().FramesShown() > 0; }));
+}
+
+TEST_F(PlaybackTest, AnEncryptedPairAsksOnceForItsPassword) {
+  const QString locked = Pair(18, 20, "1234", 2);
+  const QString again = Pair(18, 22, "1234", 2);
+  CTarvikDlg& w = Window();
+  prompts.passwordAnswers = {QStringLiteral("0000"), QStringLiteral("1234")};
+  w.List().LoadChosenFiles({locked});
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying(); }));
+  const auto passwordWindows = [&] {
+    return std::count_if(prompts.asked.begin(), prompts.asked.end(),
+                         [](const ScriptedPrompts::Asked& a) { return a.kind == ScriptedPrompts::Asked::Password; });
+  };
+  EXPECT_EQ(passwordWindows(), 2);  // the input window, then the re-input window
+
+  w.List().LoadChosenFiles({again});
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().frontPath == again; }));
+  EXPECT_EQ(passwordWindows(), 2);  // the same password is not asked again
+
+  // A user who gives up gets no picture and no message box.
+  const QString other = Pair(18, 24, "9999", 2);
+  prompts.passwordAnswers = {std::nullopt, std::nullopt};
+  w.List().LoadChosenFiles({other});
+  ASSERT_TRUE(WaitFor([&] { return passwordWindows() == 4 && !w.Playback().busy; }));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(w.Playback().loaded);
+}
+
+TEST_F(PlaybackTest, PullingTheCardInUseStopsPlaybackOtherCardsChangeNothing) {
+  const QString front = Pair(15, 0, {}, 8);
+  QDir().mkpath(home.File(QStringLiteral("other")));
+  qputenv("KESTRIVANE_DRIVES",
+          ("E=" + home.File(QStringLiteral("card")) + ",G=" + home.File(QStringLiteral("other"))).toUtf8());
+  CTarvikDlg& w = Window();
+  w.List().LoadChosenFiles({front});
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().loaded; }));
+
+  QDir(home.File(QStringLiteral("other"))).removeRecursively();
+  ASSERT_TRUE(WaitFor([&] { return Messages().contains(QStringLiteral("Searching SD memory")); }, 4000));
+  EXPECT_TRUE(w.Playback().loaded);
+  EXPECT_EQ(w.List().RowCount(), 1);
+
+  QDir(home.File(QStringLiteral("card"))).rename(QStringLiteral("Verizivi"), QStringLiteral("gone"));
+  QDir(home.File(QStringLiteral("card"))).removeRecursively();
+  ASSERT_TRUE(WaitFor([&] { return !w.Playback().loaded; }, 6000));
+  EXPECT_EQ(w.List().RowCount(), 0);
+  EXPECT_TRUE(w.Button(1004)->isVisible());
+}
+
+TEST(SingleInstanceTest, ASecondCopyEndsAtOnceWithSuccess) {
+  TempHome home;
+  QProcess first;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("KESTRIVANE_HOME"), home.Path());
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("KESTRIVANE_VLC_ARGS"), QStringLiteral("--aout=dummy"));
+  first.setProcessEnvironment(env);
+  first.start(QStringLiteral(KESTRIVANE_BINARY), {});
+  ASSERT_TRUE(first.waitForStarted(5000));
+  ASSERT_TRUE(WaitFor([&] { return QFile::exists(home.File(QStringLiteral(".kestrivane.lock"))); }, 10000));
+
+  QProcess second;
+  second.setProcessEnvironment(env);
+  second.start(QStringLiteral(KESTRIVANE_BINARY), {});
+  ASSERT_TRUE(second.waitForFinished(10000));
+  EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(first.state(), QProcess::Running);
+  first.kill();
+  first.waitForFinished(5000);
+}
+
+}  // namespace
+}  // namespace kv
