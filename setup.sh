@@ -48,6 +48,8 @@ use_demo_card_without_card() {
   fi
   echo "Using the demo card $demo as drive E: (encrypted recordings: password 1234)"
   export KESTRIVANE_DRIVES="E=$demo"
+  # Its driving recordings go straight into the play list.
+  demo_args=("$demo/Verizivi")
 }
 
 case "${1:-}" in
@@ -59,8 +61,9 @@ case "${1:-}" in
       echo "No display found: start the viewer from a desktop session (or under xvfb-run)." >&2
       exit 1
     fi
+    demo_args=()
     use_demo_card_without_card
-    exec build/release/src/app/kestrivane "$@"
+    exec build/release/src/app/kestrivane "${demo_args[@]}" "$@"
     ;;
   test)
     install_packages

@@ -109,6 +109,10 @@ void CTarvikDlg::CreateControls() {
 
   listView_ = new QTreeView(this);
   listView_->setGeometry(area::kPlayList);
+  // A smaller face, so a date fits its column.
+  QFont listFont = listView_->font();
+  listFont.setPointSizeF(listFont.pointSizeF() * 0.85);
+  listView_->setFont(listFont);
   list_.AttachView(listView_);
 
   slider_ = new CBitmapSlider(1020, this);

@@ -6,11 +6,13 @@
 #include "controls/ReInputPwd.h"
 #include "controls/SDDrive.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QScreen>
 
 namespace kv {
 namespace {
@@ -19,6 +21,12 @@ namespace {
 // goes away while the window is open cannot delete it a second time.
 template <typename Dialog, typename Read>
 auto RunOnce(Dialog* dialog, Read read) {
+  // Centred over the window it belongs to (or the screen), whatever the window manager does.
+  dialog->adjustSize();
+  const QWidget* anchor = dialog->parentWidget() ? dialog->parentWidget()->window() : QApplication::activeWindow();
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const QRect area = anchor ? anchor->frameGeometry() : (screen ? screen->availableGeometry() : QRect());
+  if (area.isValid()) dialog->move(area.center() - dialog->rect().center());
   QPointer<Dialog> guard(dialog);
   const int result = dialog->exec();
   auto answer = read(guard.data(), result);
