@@ -8,6 +8,7 @@
 #include "controls/Skin.h"
 #include "controls/SkinButton.h"
 #include "platform/DataRoot.h"
+#include "platform/Prompts.h"
 #include "platform/VolumeWatcher.h"
 #include "player/PlayerBase.h"
 #include "settings/TextTable.h"
@@ -280,7 +281,10 @@ void CTarvikDlg::OnVolumeArrived(char, const QString&) { VolumeChange(QString())
 void CTarvikDlg::OnVolumeRemoved(char, const QString& root) { VolumeChange(root); }
 
 void CTarvikDlg::VolumeChange(const QString& removedRoot) {
-  sd_.OnVolumeChange();
+  // The open drive chooser lists the drives again (the program information and SD windows come later).
+  sd_.OnVolumeChange([this] {
+    if (sd_.driveChooserOpen) CurrentPrompts().RefreshDriveChooser();
+  });
   // A recording that lay on the removed card stops, and the list of that card goes.
   if (removedRoot.isEmpty()) return;
   const QString prefix = removedRoot.endsWith(u'/') ? removedRoot : removedRoot + u'/';

@@ -34,7 +34,7 @@ class WidgetPrompts : public Prompts {
   QPrinter* ChoosePrinter() override;
 
   // Lists the drives of an open drive chooser again (after a volume came or went).
-  void RefreshDriveChooser();
+  void RefreshDriveChooser() override;
 
  private:
   QPointer<QWidget> owner_;

@@ -76,6 +76,8 @@ class Prompts {
   // The printer the user confirmed, or null when cancelled. The object stays owned by Prompts
   // until the next call.
   virtual QPrinter* ChoosePrinter() = 0;
+  // Lists the drives again in a drive chooser that is open (after a volume came or went).
+  virtual void RefreshDriveChooser() {}
 };
 
 // The process-wide prompts. Until one is installed, a silent one answers Cancel everywhere.
