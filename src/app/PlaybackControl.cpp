@@ -63,6 +63,7 @@ void PlaybackControl::StopTimer(int id) {
 bool PlaybackControl::TimerRunning(int id) const { return timers_.count(id) != 0; }
 
 void PlaybackControl::StopAllTimers() {
+  onStopAllTimers();
   for (const int id : {TIMER_PLAY_TIME, TIMER_GRAPH, TIMER_DASHBOARD, TIMER_OPEN_PLAYERS, TIMER_MAP_START,
                        TIMER_MAP_UPDATE, TIMER_AUTOPLAY, TIMER_APPLY_RATE, TIMER_END_OF_FILE, TIMER_KEY_GUARD,
                        TIMER_OPEN_WATCHDOG})
@@ -75,6 +76,7 @@ void PlaybackControl::StartPlaybackTimers() {
   StartTimer(TIMER_DASHBOARD, 1000);
   StartTimer(TIMER_GRAPH, 1000);
   StartTimer(TIMER_KEY_GUARD, 2000);
+  onStartPlaybackTimers();
 }
 
 void PlaybackControl::timerEvent(QTimerEvent* event) {

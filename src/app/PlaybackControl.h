@@ -1,5 +1,6 @@
 #pragma once
 #include "player/PlayerBase.h"
+#include "recording/DashboardGeometry.h"
 #include "recording/EventFiles.h"
 #include "recording/RecordingInfo.h"
 
@@ -34,9 +35,6 @@ enum TimerId : int {
   TIMER_OPEN_WATCHDOG = 1020,
 };
 
-// The graph area of the dashboard: 325 columns from x = 73.
-inline constexpr int kGraphLeft = 73;
-inline constexpr int kGraphColumns = 325;
 inline constexpr int kOpenTimeoutMs = 5000;
 
 // Plays one recording pair at a time in the front and the rear player and keeps them in step:
@@ -112,6 +110,9 @@ class PlaybackControl : public QObject {
 
   // Hooks for windows that come later (map).
   std::function<bool()> mapWindowOpen = [] { return false; };
+  // The car-information window's updates follow the playback timers.
+  std::function<void()> onStopAllTimers = [] {};
+  std::function<void()> onStartPlaybackTimers = [] {};
 
  Q_SIGNALS:
   void StateChanged();

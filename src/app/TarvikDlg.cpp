@@ -10,6 +10,10 @@
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
 #include "platform/VolumeWatcher.h"
+#include "recording/CarInfo.h"
+#include "recording/Dashboard.h"
+#include "recording/EventDlg.h"
+#include "recording/GraphDlg.h"
 #include "player/PlayerBase.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
@@ -31,6 +35,7 @@ constexpr QSize kWindowSize(947, 750);
 constexpr QRect kFrontArea = area::kFrontVideo;
 constexpr QRect kRearArea = area::kRearVideo;
 constexpr QRect kGraphPlot = area::kGraphPlot;  // x 73–398, y 525–620: clicks here seek
+constexpr QRect kGraphArea = area::kGraphArea;  // x 35–410, y 520–628: a double-click opens the graph window
 
 // Buttons with the entry of their tool tip in the tool-tip texts.
 struct ButtonSpec {
@@ -74,6 +79,14 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
 
   control_ = std::make_unique<PlaybackControl>(
       PlaybackControl::Parts{*front_, *rear_, list_, copies_, *pacer_, *this, info_, events_}, this);
+  control_->onStopAllTimers = [this] {
+    if (carInfo_) carInfo_->StopUpdates();
+  };
+  control_->onStartPlaybackTimers = [this] {
+    if (carInfo_) carInfo_->StartUpdates();
+  };
+  dash_ = new CDashboard(info_, events_, this);
+  connect(dash_, &CDashboard::Changed, this, &CTarvikDlg::CopyDashLabels);
   CreateControls();
   LoadSettings();
   list_.ClearPlayList(true, true);
@@ -95,6 +108,32 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
 CTarvikDlg::~CTarvikDlg() {
   qApp->removeEventFilter(this);
   if (!closed_) control_->ExitSequence();
+  delete carInfo_;
+}
+
+QLabel* CTarvikDlg::DashLabel(int id) const {
+  const auto it = dashLabels_.find(id);
+  return it == dashLabels_.end() ? nullptr : it->second;
+}
+
+DashboardInputs CTarvikDlg::Inputs() const {
+  const PlayerBase& lead = control_->Leading();
+  DashboardInputs in;
+  in.hasMedia = lead.IsPlayingOrPaused();
+  in.lengthMs = lead.GetLength();
+  in.timeMs = lead.GetTime();
+  in.frontPresent = control_->frontPresent;
+  in.rearPresent = control_->rearPresent;
+  in.language = GetLanguage();
+  return in;
+}
+
+void CTarvikDlg::CopyDashLabels() {
+  for (auto& [id, l] : dashLabels_) {
+    l->setText(dash_->LabelText(id));
+    if (id == 1188) l->setVisible(dash_->LabelVisible(id));
+  }
+  update();
 }
 
 void CTarvikDlg::CreateControls() {
@@ -175,7 +214,7 @@ void CTarvikDlg::LoadSettings() {
   markRoute_ = prefs.markRoute;
   if (const std::optional<int> interval = MapIntervalFor(prefs.routeInterval)) control_->mapInterval = *interval;
   control_->SetVolumeLevel(prefs.volume);
-  speedUnit_ = prefs.speedUnit;
+  dash_->speedUnitKmh = prefs.speedUnit != 0;
   if (control_->TimerRunning(TIMER_MAP_UPDATE) && control_->mapInterval > 0)
     control_->StartTimer(TIMER_MAP_UPDATE, control_->mapInterval);
   update();
@@ -212,11 +251,21 @@ void CTarvikDlg::Command(int id) {
     case 1018: showMinimized(); break;
     case 1070:
     case 1072:
-      // One place for both: the button shown offers the other graph.
-      gravityGraph_ = id == 1070;
-      buttons_[1070]->setVisible(!gravityGraph_);
-      buttons_[1072]->setVisible(gravityGraph_);
-      update();
+      // One place for both: the pressed one hides and the other shows.
+      id == 1070 ? dash_->OnGravityButton() : dash_->OnSpeedButton();
+      buttons_[1070]->setVisible(dash_->graphMode == 0);
+      buttons_[1072]->setVisible(dash_->graphMode == 1);
+      RefreshGraph();
+      break;
+    case 2010: {
+      CEventDlg events(sd_.sdDrive, this, [this] { list_.ClearPlayList(true, false); });
+      events.exec();
+      break;
+    }
+    case 1134:
+      if (!carInfo_) carInfo_ = new CCarInfo(this);
+      carInfo_->show();
+      carInfo_->raise();
       break;
     case 1016:
     case 1015:
@@ -323,7 +372,9 @@ void CTarvikDlg::TimeTextsChanged() {
 }
 
 void CTarvikDlg::ResetDashboard() {
-  for (auto& [id, l] : dashLabels_) l->clear();
+  dash_->ClearDashboard();
+  dash_->ClearTimeBar();
+  CopyDashLabels();
   frontArea_->Clear();
   rearArea_->Clear();
   frontArea_->show();
@@ -333,12 +384,20 @@ void CTarvikDlg::ResetDashboard() {
 
 void CTarvikDlg::DrawDashboard() {
   copyProgress_->hide();
+  dash_->ClearTimeBar();
   update();
 }
 
-void CTarvikDlg::UpdateInstruments(double) {}
-void CTarvikDlg::RefreshGraph() {}
-void CTarvikDlg::ShowGraphColumnValues(int) {}
+void CTarvikDlg::UpdateInstruments(double seconds) { dash_->UpdateInstruments(seconds); }
+
+void CTarvikDlg::RefreshGraph() {
+  // Without media the graph timer has nothing to follow.
+  const DashboardInputs in = Inputs();
+  if (!in.hasMedia) control_->StopTimer(TIMER_GRAPH);
+  dash_->RefreshGraph(in);
+}
+
+void CTarvikDlg::ShowGraphColumnValues(int column) { dash_->ShowGraphColumnValues(column); }
 void CTarvikDlg::RateChanged(float) { update(); }
 void CTarvikDlg::VolumeChanged(int) { update(); }
 
@@ -356,9 +415,9 @@ void CTarvikDlg::paintEvent(QPaintEvent*) {
   const Skin& skin = Skin::Current();
   QPainter painter(this);
   painter.drawPixmap(0, 0, skin.Background());
-  painter.drawPixmap(area::kScaleStrip.topLeft(), gravityGraph_ ? skin.GScale() : skin.SpeedScale(speedUnit_ != 0));
   painter.drawPixmap(area::kRateIndicator.topLeft(), skin.RateIndicator(control_->playRate));
   painter.drawPixmap(area::kVolumeIndicator.topLeft(), skin.VolumeIndicator(control_->volumeLevel));
+  dash_->Paint(painter, Inputs());
 }
 
 // ---- mouse and keys ----
@@ -375,8 +434,9 @@ void CTarvikDlg::mousePressEvent(QMouseEvent* event) {
 }
 
 void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
-  // The graph window comes with the instruments.
-  Q_UNUSED(event);
+  if (event->button() != Qt::LeftButton || !kGraphArea.contains(event->position().toPoint())) return;
+  CGraphDlg graph(info_, control_->Leading().GetLength(), dash_->graphMode, dash_->speedUnitKmh, this);
+  graph.exec();
 }
 
 bool CTarvikDlg::eventFilter(QObject* watched, QEvent* event) {

@@ -20,6 +20,9 @@
 namespace kv {
 
 class CBitmapSlider;
+class CCarInfo;
+class CDashboard;
+struct DashboardInputs;
 class PlayerBase;
 class SkinButton;
 class VideoArea;
@@ -51,6 +54,10 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   SkinButton* Button(int id) const;
   QTreeView& ListView() { return *listView_; }
   CBitmapSlider& Slider() { return *slider_; }
+  CDashboard& Dashboard() { return *dash_; }
+  QLabel* DashLabel(int id) const;
+  // What the dashboard paints from: the leading player's media and the pair's channels.
+  DashboardInputs Inputs() const;
 
   // Applies the viewer settings (start-up and after the settings window saved).
   void LoadSettings();
@@ -93,6 +100,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void SdCommand(int id);
   void Decryption();
   void Close();
+  void CopyDashLabels();
 
   std::unique_ptr<PlayerBase> front_, rear_;
   std::unique_ptr<Pacer> pacer_;
@@ -112,8 +120,8 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   QProgressBar* copyProgress_ = nullptr;
   std::map<int, SkinButton*> buttons_;
   VolumeWatcher* volumes_ = nullptr;
-  bool gravityGraph_ = true;
-  int speedUnit_ = 1;
+  CDashboard* dash_ = nullptr;
+  QPointer<CCarInfo> carInfo_;
   int markRoute_ = 1;
   bool closed_ = false;
 };

@@ -3,6 +3,8 @@
 #include "app/TarvikDlg.h"
 #include "app/VideoArea.h"
 #include "controls/SkinButton.h"
+#include "recording/Dashboard.h"
+#include "recording/DashboardGeometry.h"
 #include "app/Pacer.h"
 #include "player/VideoPlayer.h"
 #include "platform/Prompts.h"
@@ -193,6 +195,46 @@ TEST_F(PlaybackTest, PullingTheCardInUseStopsPlaybackOtherCardsChangeNothing) {
   ASSERT_TRUE(WaitFor([&] { return !w.Playback().loaded; }, 6000));
   EXPECT_EQ(w.List().RowCount(), 0);
   EXPECT_TRUE(w.Button(1004)->isVisible());
+}
+
+// The instruments while a recording plays: needle, cursor, labels and an event mark.
+TEST_F(PlaybackTest, TheDashboardFollowsThePlayingRecording) {
+  const QString front = Pair(15, 0, {}, 6);
+  home.Write(QStringLiteral("card/Verizivi/drf_20261114_081500.txt"),
+             "[Event1]\r\nFile=drf0_20261114_081500.mp4\r\nDate=2026-11-14\r\nTime=08:15:02\r\n"
+             "G_Sensor_X=-1.2\r\nG_Sensor_Y=0.1\r\nG_Sensor_Z=0.0\r\n");
+  CTarvikDlg& w = Window();
+  w.List().LoadChosenFiles({front});
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().loaded; }));
+  w.Command(1005);  // paused, so the picture holds still for the checks
+  ASSERT_TRUE(WaitFor([&] { return w.FrontPlayer().GetState() == PlayerState::Paused; }, 3000));
+  const double seconds = static_cast<double>(w.FrontPlayer().GetTime()) / 1000.0 + 0.001;
+  w.UpdateInstruments(seconds);
+  w.RefreshGraph();
+  const QImage shot = w.grab().toImage();
+
+  const MetaSample& sample = w.Info().samples[static_cast<size_t>(SampleIndexAt(w.Info(), seconds))];
+  const QPoint tip = NeedleTip(sample.gps.speed, true);
+  EXPECT_EQ(shot.pixelColor(tip).rgb() & 0xFFFFFF, 0xFFFF00u) << "needle tip at " << tip.x() << "," << tip.y();
+  const std::optional<int> cursor = GraphCursorX(w.FrontPlayer().GetLength() / 1000.0, w.FrontPlayer().GetTime() / 1000.0);
+  ASSERT_TRUE(cursor);
+  int red = 0;
+  for (int y = 525; y < 620; ++y)
+    for (int x = *cursor - 1; x <= *cursor + 1; ++x) red += (shot.pixelColor(x, y).rgb() & 0xFFFFFF) == 0xFF0000u;
+  EXPECT_GT(red, 50);
+  EXPECT_FALSE(w.DashLabel(1189)->text().isEmpty());
+  EXPECT_FALSE(w.DashLabel(1191)->text().isEmpty());
+  ASSERT_EQ(w.Playback().hasMetadata, true);
+  const std::optional<int> mark = EventMarkerX(2, w.FrontPlayer().GetLength());
+  ASSERT_TRUE(mark);
+  const QImage markPlace = shot.copy(*mark, 415, 18, 16);
+  const QImage emptyPlace = shot.copy(*mark + 60, 415, 18, 16);
+  EXPECT_NE(markPlace, emptyPlace);  // something is drawn where the event lies
+
+  w.Command(1072);  // the speed graph
+  EXPECT_EQ(w.Dashboard().graphMode, 0);
+  EXPECT_TRUE(w.Button(1070)->isVisibleTo(&w));
+  EXPECT_FALSE(w.Button(1072)->isVisibleTo(&w));
 }
 
 TEST(SingleInstanceTest, ASecondCopyEndsAtOnceWithSuccess) {
