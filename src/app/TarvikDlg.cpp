@@ -87,8 +87,9 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
   };
   dash_ = new CDashboard(info_, events_, this);
   connect(dash_, &CDashboard::Changed, this, &CTarvikDlg::CopyDashLabels);
-  CreateControls();
+  // The settings (and with them the language) come before the controls that show texts.
   LoadSettings();
+  CreateControls();
   list_.ClearPlayList(true, true);
   SetToolTips();
   control_->StartTimer(TIMER_NET_CHECK, 3000);
@@ -217,6 +218,9 @@ void CTarvikDlg::LoadSettings() {
   dash_->speedUnitKmh = prefs.speedUnit != 0;
   if (control_->TimerRunning(TIMER_MAP_UPDATE) && control_->mapInterval > 0)
     control_->StartTimer(TIMER_MAP_UPDATE, control_->mapInterval);
+  // Run again after the settings window saved: texts follow the language.
+  list_.Retranslate();
+  if (!buttons_.empty()) SetToolTips();
   update();
 }
 

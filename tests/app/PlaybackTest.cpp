@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QStandardItemModel>
 #include <QStandardPaths>
 
 #include <gtest/gtest.h>
@@ -97,6 +98,8 @@ class PlaybackTest : public ::testing::Test {
 TEST_F(PlaybackTest, PlaysPausesSeeksAndChangesRateOnBothPlayers) {
   const QString front = Pair(15, 0, {}, 20);
   CTarvikDlg& w = Window();
+  // The stored language reaches the list the window made.
+  EXPECT_EQ(w.List().Model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("NO."));
   w.List().LoadChosenFiles({front});  // plays the first row a second later
   ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().loaded; }));
   ASSERT_TRUE(WaitFor([&] { return w.FrontArea().FramesShown() > 0 && w.RearArea().FramesShown() > 0; }));
