@@ -19,6 +19,8 @@
 namespace kv {
 namespace {
 
+using test::WaitFor;
+
 using test::FakePacer;
 using test::FakePlayer;
 using test::TempHome;
@@ -46,17 +48,6 @@ class FakeView : public PlaybackView {
   int slider = -1, graphRefreshes = 0, lastColumn = -1;
 };
 
-// Runs the event loop until `done` holds or a few seconds passed.
-template <typename F>
-bool WaitFor(F done, int ms = 5000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 class PlaybackControlTest : public ::testing::Test {
  protected:

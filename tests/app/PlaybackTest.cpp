@@ -26,18 +26,10 @@
 namespace kv {
 namespace {
 
+using test::WaitFor;
+
 using test::TempHome;
 
-template <typename F>
-bool WaitFor(F done, int ms = 10000) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > ms) return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-  }
-  return true;
-}
 
 class PlaybackTest : public ::testing::Test {
  protected:

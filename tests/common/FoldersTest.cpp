@@ -20,26 +20,8 @@ static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdS
 namespace kv {
 namespace {
 
-// Sets KESTRIVANE_DRIVES for one test and puts the old value back.
-class DrivesOverride {
- public:
-  explicit DrivesOverride(const QString& spec)
-      : old_(qgetenv("KESTRIVANE_DRIVES")), had_(qEnvironmentVariableIsSet("KESTRIVANE_DRIVES")) {
-    qputenv("KESTRIVANE_DRIVES", spec.toUtf8());
-  }
-  ~DrivesOverride() {
-    if (had_)
-      qputenv("KESTRIVANE_DRIVES", old_);
-    else
-      qunsetenv("KESTRIVANE_DRIVES");
-  }
-  DrivesOverride(const DrivesOverride&) = delete;
-  DrivesOverride& operator=(const DrivesOverride&) = delete;
+using test::DrivesOverride;
 
- private:
-  QByteArray old_;
-  bool had_;
-};
 
 QStringList Sorted(QStringList list) {
   list.sort();

@@ -20,6 +20,8 @@
 namespace kv {
 namespace {
 
+using test::DrivesOverride;
+
 constexpr const char* kFrontName = "drf0_20100203_040506.mp4";
 constexpr const char* kRearName = "drf1_20100203_040506.mp4";
 
@@ -478,26 +480,6 @@ TEST_F(SdPasswordTest, SavesTheCardPasswordFile) {
   EXPECT_FALSE(QFileInfo::exists(home_.File("gone")));
 }
 
-// Points the drive letters at test folders while it lives.
-class DrivesOverride {
- public:
-  explicit DrivesOverride(const QString& spec)
-      : old_(qgetenv("KESTRIVANE_DRIVES")), had_(qEnvironmentVariableIsSet("KESTRIVANE_DRIVES")) {
-    qputenv("KESTRIVANE_DRIVES", spec.toUtf8());
-  }
-  ~DrivesOverride() {
-    if (had_)
-      qputenv("KESTRIVANE_DRIVES", old_);
-    else
-      qunsetenv("KESTRIVANE_DRIVES");
-  }
-  DrivesOverride(const DrivesOverride&) = delete;
-  DrivesOverride& operator=(const DrivesOverride&) = delete;
-
- private:
-  QByteArray old_;
-  bool had_;
-};
 
 // Opens the drive chooser once, then saves with the field it ends up with.
 class OpeningPrompts : public ScriptedPrompts {

@@ -21,6 +21,8 @@
 namespace kv {
 namespace {
 
+using test::DrivesOverride;
+
 struct Event {
   const char* date;
   const char* time;
@@ -42,24 +44,6 @@ QByteArray EventFileText(const std::vector<Event>& events) {
   return text;
 }
 
-// Sets KESTRIVANE_DRIVES for one test and puts the old value back.
-class DrivesOverride {
- public:
-  explicit DrivesOverride(const QString& spec)
-      : old_(qgetenv("KESTRIVANE_DRIVES")), had_(qEnvironmentVariableIsSet("KESTRIVANE_DRIVES")) {
-    qputenv("KESTRIVANE_DRIVES", spec.toUtf8());
-  }
-  ~DrivesOverride() {
-    if (had_)
-      qputenv("KESTRIVANE_DRIVES", old_);
-    else
-      qunsetenv("KESTRIVANE_DRIVES");
-  }
-
- private:
-  QByteArray old_;
-  bool had_;
-};
 
 QStringList RowTexts(const QTreeWidgetItem* item) {
   QStringList texts;

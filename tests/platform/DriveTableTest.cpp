@@ -12,14 +12,10 @@
 namespace kv {
 namespace {
 
+using test::DrivesOverride;
+
 using test::TempHome;
 
-// Sets KESTRIVANE_DRIVES for one test.
-class DrivesOverride {
- public:
-  explicit DrivesOverride(const QString& value) { qputenv("KESTRIVANE_DRIVES", value.toUtf8()); }
-  ~DrivesOverride() { qunsetenv("KESTRIVANE_DRIVES"); }
-};
 
 // A fake /sys and /dev: block device 8:16 is a USB disk with partition 8:17, 179:1 a partition of
 // an SD card on the mmc bus with removable 0, 8:1 a partition of a fixed SATA disk.

@@ -1,5 +1,7 @@
 #pragma once
 #include <QByteArray>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -24,5 +26,39 @@ class TempHome {
   QByteArray oldHome_;
   bool hadHome_;
 };
+
+// Points the drive letters at test folders (KESTRIVANE_DRIVES) while it lives, then puts the old
+// value back.
+class DrivesOverride {
+ public:
+  explicit DrivesOverride(const QString& spec)
+      : old_(qgetenv("KESTRIVANE_DRIVES")), had_(qEnvironmentVariableIsSet("KESTRIVANE_DRIVES")) {
+    qputenv("KESTRIVANE_DRIVES", spec.toUtf8());
+  }
+  ~DrivesOverride() {
+    if (had_)
+      qputenv("KESTRIVANE_DRIVES", old_);
+    else
+      qunsetenv("KESTRIVANE_DRIVES");
+  }
+  DrivesOverride(const DrivesOverride&) = delete;
+  DrivesOverride& operator=(const DrivesOverride&) = delete;
+
+ private:
+  QByteArray old_;
+  bool had_;
+};
+
+// Runs the event loop until `done` holds; false when `ms` passed first.
+template <typename F>
+bool WaitFor(F done, int ms = 10000) {
+  QElapsedTimer t;
+  t.start();
+  while (!done()) {
+    if (t.elapsed() > ms) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
 
 }  // namespace kv::test
