@@ -47,7 +47,7 @@ double GeodesicDistanceKm(double lat1, double lon1, double lat2, double lon2) {
   return b * A * (sigma - deltaSigma) / 1000;
 }
 
-double DegreesFromPositionText(QByteArrayView text) {
+double PositionTextNumber(QByteArrayView text) {
   const char* p = text.data();
   const char* end = p + text.size();
   // atof's blanks, in the C locale.
@@ -61,9 +61,11 @@ double DegreesFromPositionText(QByteArrayView text) {
   // from_chars takes no sign of its own here (a second sign is no number, as for atof) and never
   // looks at the locale, which the application object sets from the environment.
   if (p == end || *p == '+' || *p == '-' || std::from_chars(p, end, value).ec != std::errc()) return 0;
-  if (negative) value = -value;
+  return negative ? -value : value;
+}
 
-  const double v = value / 100;
+double DegreesFromPositionText(QByteArrayView text) {
+  const double v = PositionTextNumber(text) / 100;
   const double d = std::trunc(v);
   return d + (v - d) * 100 / 60;
 }

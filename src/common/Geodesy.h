@@ -13,5 +13,8 @@ double GeodesicDistanceKm(double lat1, double lon1, double lat2, double lon2);
 // does not belong; no number gives 0), but always with '.' as the decimal point whatever the
 // locale.
 double DegreesFromPositionText(QByteArrayView text);
+// The number a position text starts with, read as atof reads it (leading blanks, a sign, digits
+// and a '.' whatever the locale; 0 for no number).
+double PositionTextNumber(QByteArrayView text);
 
 }  // namespace kv

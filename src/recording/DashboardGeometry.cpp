@@ -1,7 +1,8 @@
 #include "recording/DashboardGeometry.h"
 
+#include "common/Geodesy.h"
+
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -48,26 +49,10 @@ bool MatchesEvent(const GSensorSample& g, const EventList& events) {
   return false;
 }
 
-// atof as the camera's texts need it: leading blanks, a sign, a number up to the first character
-// that does not belong, 0 for no number; '.' is the decimal point whatever the locale.
-double ReadNumber(const char* text) {
-  const char* p = text;
-  const char* end = text + std::strlen(text);
-  while (p != end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-  bool negative = false;
-  if (p != end && (*p == '+' || *p == '-')) {
-    negative = *p == '-';
-    ++p;
-  }
-  double value = 0;
-  if (p == end || *p == '+' || *p == '-' || std::from_chars(p, end, value).ec != std::errc()) return 0;
-  return negative ? -value : value;
-}
-
 }  // namespace
 
 QString FormatCoordinate(const char* text, bool latitude) {
-  double v = text ? ReadNumber(text) / 100.0 : 0.0;
+  double v = text ? PositionTextNumber(QByteArrayView(text, static_cast<qsizetype>(std::strlen(text)))) / 100.0 : 0.0;
   // Degrees must fit an int; anything beyond (or "inf", "nan") is no position at all.
   if (!(std::abs(v) < 1.0e9)) v = 0.0;
   const char letter = v >= 0 ? (latitude ? 'N' : 'E') : (latitude ? 'S' : 'W');
