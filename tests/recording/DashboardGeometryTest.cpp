@@ -260,7 +260,8 @@ TEST(StripGraph, GravityDegenerateInputs) {
   }
   // Rate 0 is a flat line at sample 0.
   const RecordingInfo flat = MakeInfo(5, 0.0, DistinctG);
-  for (const QPoint& p : GravityGraph(flat, EventList{}, 60).axes[2]) EXPECT_EQ(p.y(), TruncY(574, 25, 1.0));
+  const GravityTraces flatTraces = GravityGraph(flat, EventList{}, 60);
+  for (const QPoint& p : flatTraces.axes[2]) EXPECT_EQ(p.y(), TruncY(574, 25, 1.0));
 }
 
 TEST(StripGraph, SpeedTrace) {
