@@ -24,16 +24,16 @@ QDateTime PairStart() {
   return QDateTime(QDate(2024, 5, 1), QTime(8, 30, 0), Qt::UTC);
 }
 
-QString FolderName(const PairSpec& spec) {
+QString FolderName(const PairShape& shape) {
   return QStringLiteral("%1_%2_%3s_%4fps")
-      .arg(SizeText(spec.front), SizeText(spec.rear))
-      .arg(spec.seconds)
-      .arg(spec.fps);
+      .arg(SizeText(shape.front), SizeText(shape.rear))
+      .arg(shape.seconds)
+      .arg(shape.fps);
 }
 
 // Written after both files, so a pair cut off half-way is made again.
-QString MarkerPath(const QString& cacheFolder, const PairSpec& spec) {
-  return QDir(cacheFolder).filePath(FolderName(spec) + QStringLiteral("/complete"));
+QString MarkerPath(const QString& cacheFolder, const PairShape& shape) {
+  return QDir(cacheFolder).filePath(FolderName(shape) + QStringLiteral("/complete"));
 }
 
 }  // namespace
@@ -42,42 +42,42 @@ QString DefaultCacheFolder() {
   return QStringLiteral(KV_BENCH_CACHE_DIR);
 }
 
-CachedPair PairPaths(const QString& cacheFolder, const PairSpec& spec) {
-  const QDir folder(QDir(cacheFolder).filePath(FolderName(spec)));
+CachedPair PairPaths(const QString& cacheFolder, const PairShape& shape) {
+  const QDir folder(QDir(cacheFolder).filePath(FolderName(shape)));
   CachedPair pair;
   pair.frontPath = folder.filePath(RecordingFileName(0, PairStart()));
   pair.rearPath = folder.filePath(RecordingFileName(1, PairStart()));
   return pair;
 }
 
-std::optional<CachedPair> CachedPairIfPresent(const QString& cacheFolder, const PairSpec& spec) {
-  CachedPair pair = PairPaths(cacheFolder, spec);
+std::optional<CachedPair> CachedPairIfPresent(const QString& cacheFolder, const PairShape& shape) {
+  CachedPair pair = PairPaths(cacheFolder, shape);
   pair.frontBytes = QFileInfo(pair.frontPath).size();
   pair.rearBytes = QFileInfo(pair.rearPath).size();
-  if (!QFileInfo::exists(MarkerPath(cacheFolder, spec)) || pair.frontBytes <= 0 || pair.rearBytes <= 0)
+  if (!QFileInfo::exists(MarkerPath(cacheFolder, shape)) || pair.frontBytes <= 0 || pair.rearBytes <= 0)
     return std::nullopt;
   return pair;
 }
 
-std::optional<CachedPair> EnsurePair(const QString& cacheFolder, const PairSpec& spec) {
-  if (auto cached = CachedPairIfPresent(cacheFolder, spec)) return cached;
+std::optional<CachedPair> EnsurePair(const QString& cacheFolder, const PairShape& shape) {
+  if (auto cached = CachedPairIfPresent(cacheFolder, shape)) return cached;
   if (!FfmpegAvailable()) {
     std::fprintf(stderr, "ffmpeg is needed once to make the %s pair, and it is not on the PATH\n",
-                 spec.label);
+                 shape.label);
     return std::nullopt;
   }
-  const QString marker = MarkerPath(cacheFolder, spec);
+  const QString marker = MarkerPath(cacheFolder, shape);
   QFile::remove(marker);
-  std::fprintf(stderr, "making the %s pair once (%s + %s, %d s, %d fps) in %s ...\n", spec.label,
-               qPrintable(SizeText(spec.front)), qPrintable(SizeText(spec.rear)), spec.seconds, spec.fps,
-               qPrintable(QDir(cacheFolder).filePath(FolderName(spec))));
+  std::fprintf(stderr, "making the %s pair once (%s + %s, %d s, %d fps) in %s ...\n", shape.label,
+               qPrintable(SizeText(shape.front)), qPrintable(SizeText(shape.rear)), shape.seconds, shape.fps,
+               qPrintable(QDir(cacheFolder).filePath(FolderName(shape))));
   PairOptions options;
-  options.front = spec.front;
-  options.rear = spec.rear;
-  options.seconds = spec.seconds;
-  options.fps = spec.fps;
-  if (!WriteRecordingPair(QFileInfo(PairPaths(cacheFolder, spec).frontPath).path(), PairStart(), options)) {
-    std::fprintf(stderr, "camsim could not make the %s pair: %s\n", spec.label, qPrintable(CamSimError()));
+  options.front = shape.front;
+  options.rear = shape.rear;
+  options.seconds = shape.seconds;
+  options.fps = shape.fps;
+  if (!WriteRecordingPair(QFileInfo(PairPaths(cacheFolder, shape).frontPath).path(), PairStart(), options)) {
+    std::fprintf(stderr, "camsim could not make the %s pair: %s\n", shape.label, qPrintable(CamSimError()));
     return std::nullopt;
   }
   QFile done(marker);
@@ -86,7 +86,7 @@ std::optional<CachedPair> EnsurePair(const QString& cacheFolder, const PairSpec&
     return std::nullopt;
   }
   done.close();
-  return CachedPairIfPresent(cacheFolder, spec);
+  return CachedPairIfPresent(cacheFolder, shape);
 }
 
 void UseOffscreenUnlessDisplay() {

@@ -13,7 +13,7 @@ class QTemporaryDir;
 // kept in a cache folder under the build), process figures and small helpers.
 namespace kv::bench {
 
-struct PairSpec {
+struct PairShape {
   const char* label;  // as tables show it
   QSize front;
   QSize rear;
@@ -23,10 +23,10 @@ struct PairSpec {
 
 // camsim's bit rate is fixed by picture size (width × height × fps / 25), about 466 KB/s for this
 // pair of sizes, so the file size is chosen through the length.
-inline constexpr PairSpec kSmallPair{"~5 MB", {1920, 1080}, {1280, 720}, 11, 30};
-inline constexpr PairSpec kLargePair{"~200 MB", {1920, 1080}, {1280, 720}, 430, 30};
+inline constexpr PairShape kSmallPair{"~5 MB", {1920, 1080}, {1280, 720}, 11, 30};
+inline constexpr PairShape kLargePair{"~200 MB", {1920, 1080}, {1280, 720}, 430, 30};
 // Long enough for 20 s of playback after a slow start.
-inline constexpr PairSpec kCpuPair{"30 s", {1920, 1080}, {1280, 720}, 30, 30};
+inline constexpr PairShape kCpuPair{"30 s", {1920, 1080}, {1280, 720}, 30, 30};
 
 struct CachedPair {
   QString frontPath;
@@ -39,16 +39,16 @@ struct CachedPair {
 // The build's own cache folder, unless `--cache DIR` says otherwise.
 QString DefaultCacheFolder();
 
-// Where the pair of `spec` lives in the cache; every option is in the folder name, so a changed
-// spec never reuses an old pair.
-CachedPair PairPaths(const QString& cacheFolder, const PairSpec& spec);
+// Where the pair of `shape` lives in the cache; every option is in the folder name, so a changed
+// shape never reuses an old pair.
+CachedPair PairPaths(const QString& cacheFolder, const PairShape& shape);
 
 // The pair when the cache holds it whole.
-std::optional<CachedPair> CachedPairIfPresent(const QString& cacheFolder, const PairSpec& spec);
+std::optional<CachedPair> CachedPairIfPresent(const QString& cacheFolder, const PairShape& shape);
 
 // Reuses the cached pair, or makes it with camsim (needs a Qt application object and ffmpeg).
 // Nothing, with the reason on stderr, when it cannot be made.
-std::optional<CachedPair> EnsurePair(const QString& cacheFolder, const PairSpec& spec);
+std::optional<CachedPair> EnsurePair(const QString& cacheFolder, const PairShape& shape);
 
 // Qt's offscreen platform unless a display is there (or a platform was chosen); call before the
 // application object is made.

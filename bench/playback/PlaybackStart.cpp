@@ -25,7 +25,7 @@ namespace {
 
 using kv::bench::BarePair;
 using kv::bench::CachedPair;
-using kv::bench::PairSpec;
+using kv::bench::PairShape;
 using kv::bench::TarvikSession;
 
 constexpr int kTimeoutMs = 60000;
@@ -65,14 +65,14 @@ std::optional<double> RunBare(const CachedPair& pair) {
 }
 
 struct Row {
-  const PairSpec* spec;
+  const PairShape* shape;
   CachedPair pair;
   std::vector<double> ours, prepared, oursAfterCopy, bare;
   int failures = 0;
 };
 
 void Measure(Row& row, int runs) {
-  std::fprintf(stderr, "%s pair (%s): warm-up, then %d runs of each\n", row.spec->label,
+  std::fprintf(stderr, "%s pair (%s): warm-up, then %d runs of each\n", row.shape->label,
                qPrintable(kv::bench::MegaBytes(row.pair.Bytes())), runs);
   // The first open of a process and the first read of the files are not what is compared.
   if (!RunOurs(row.pair)) ++row.failures;
@@ -107,11 +107,11 @@ int main(int argc, char** argv) {
   const QString only = kv::bench::ArgumentValue(argc, argv, "--only", QString());
 
   std::vector<Row> rows;
-  for (const PairSpec* spec : {&kv::bench::kSmallPair, &kv::bench::kLargePair}) {
-    if (!only.isEmpty() && (only == QLatin1String("small")) != (spec == &kv::bench::kSmallPair)) continue;
-    const std::optional<CachedPair> pair = kv::bench::EnsurePair(cache, *spec);
+  for (const PairShape* shape : {&kv::bench::kSmallPair, &kv::bench::kLargePair}) {
+    if (!only.isEmpty() && (only == QLatin1String("small")) != (shape == &kv::bench::kSmallPair)) continue;
+    const std::optional<CachedPair> pair = kv::bench::EnsurePair(cache, *shape);
     if (!pair) return 2;
-    rows.push_back(Row{spec, *pair, {}, {}, {}, {}, 0});
+    rows.push_back(Row{shape, *pair, {}, {}, {}, {}, 0});
   }
   for (Row& row : rows) Measure(row, runs);
 
@@ -127,7 +127,7 @@ int main(int argc, char** argv) {
     const double ours = kv::bench::Median(row.ours);
     const double after = kv::bench::Median(row.oursAfterCopy);
     const double bare = kv::bench::Median(row.bare);
-    std::printf("%-8s %9s %9.0f %10.0f %13.0f %9.0f %7.2f %13.2f\n", row.spec->label,
+    std::printf("%-8s %9s %9.0f %10.0f %13.0f %9.0f %7.2f %13.2f\n", row.shape->label,
                 qPrintable(kv::bench::MegaBytes(row.pair.Bytes())), ours, kv::bench::Median(row.prepared),
                 after, bare, bare > 0 ? ours / bare : 0.0, bare > 0 ? after / bare : 0.0);
   }

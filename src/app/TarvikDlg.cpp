@@ -38,11 +38,11 @@ constexpr QRect kGraphPlot = area::kGraphPlot;  // x 73–398, y 525–620: clic
 constexpr QRect kGraphArea = area::kGraphArea;  // x 35–410, y 520–628: a double-click opens the graph window
 
 // Buttons with the entry of their tool tip in the tool-tip texts.
-struct ButtonSpec {
+struct ButtonTip {
   int id;
   int tip;  // −1: no tool tip
 };
-constexpr ButtonSpec kButtons[] = {
+constexpr ButtonTip kButtons[] = {
     {1003, 0},  {1004, 1},  {1005, 2},  {1012, 3},  {1009, 4},  {1013, 5},  {1014, 6},  {1015, 7},
     {1016, 8},  {1017, 9},  {1023, 10}, {1026, 11}, {1025, 12}, {1018, 13}, {1031, 14}, {1019, 15},
     {1021, 16}, {1022, 17}, {1064, 18}, {1008, 19}, {1010, 20}, {1070, 25}, {1072, 24}, {1128, 26},
@@ -189,7 +189,7 @@ void CTarvikDlg::CreateControls() {
   copyProgress_->setRange(0, 1000);
   copyProgress_->hide();
 
-  for (const ButtonSpec& b : kButtons) {
+  for (const ButtonTip& b : kButtons) {
     auto* button = new SkinButton(b.id, this);
     button->setGeometry(Skin::ButtonRect(b.id));
     connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { Command(id); });
@@ -200,7 +200,7 @@ void CTarvikDlg::CreateControls() {
 }
 
 void CTarvikDlg::SetToolTips() {
-  for (const ButtonSpec& b : kButtons)
+  for (const ButtonTip& b : kButtons)
     if (b.tip >= 0) buttons_[b.id]->setToolTip(GetText(kTextTooltips, b.tip));
 }
 

@@ -144,10 +144,10 @@ DriveTable DriveTable::FromMountInfo(const QByteArray& mountInfo, const Sources&
   return table;
 }
 
-DriveTable DriveTable::FromOverride(const QString& spec) {
+DriveTable DriveTable::FromOverride(const QString& setting) {
   DriveTable table;
   table.entries_.push_back(SystemDrive());
-  for (const QString& item : spec.split(u',', Qt::SkipEmptyParts)) {
+  for (const QString& item : setting.split(u',', Qt::SkipEmptyParts)) {
     const QString entry = item.trimmed();
     if (entry.size() < 3 || entry[1] != u'=') continue;
     const QChar l = entry[0].toUpper();

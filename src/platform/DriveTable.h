@@ -31,7 +31,7 @@ class DriveTable {
   static DriveTable Current();
   static DriveTable FromMountInfo(const QByteArray& mountInfo, const Sources& sources);
   // Entries whose folder does not exist are left out, so a removed folder reads as a pulled card.
-  static DriveTable FromOverride(const QString& spec);
+  static DriveTable FromOverride(const QString& setting);
   static bool OverrideActive();
 
   const std::vector<DriveEntry>& Entries() const { return entries_; }

@@ -87,9 +87,9 @@ TEST(DriveTableTest, OverrideReplacesTheRemovableSet) {
   TempHome home;
   QDir().mkpath(home.File(QStringLiteral("card1")));
   QDir().mkpath(home.File(QStringLiteral("card2")));
-  const QString spec = QStringLiteral("g=%1/card2:/dev/loop7, E=%1/card1/ ,C=/tmp,E=/dup,Q=%1/gone,bad,=x,1=/tmp")
+  const QString setting = QStringLiteral("g=%1/card2:/dev/loop7, E=%1/card1/ ,C=/tmp,E=/dup,Q=%1/gone,bad,=x,1=/tmp")
                            .arg(home.Path());
-  const DriveTable table = DriveTable::FromOverride(spec);
+  const DriveTable table = DriveTable::FromOverride(setting);
   ASSERT_EQ(table.Entries().size(), 3u);
   EXPECT_EQ(table.Root('C'), QStringLiteral("/"));
   EXPECT_EQ(table.Root('E'), home.File(QStringLiteral("card1")));

@@ -158,8 +158,8 @@ TEST_F(SdDiscoveryTest, ListProbeNeverTouchesAnExistingFile) {
 
 TEST_F(SdDiscoveryTest, PulledCardIsReplacedByTheNextOne) {
   const QString e = Card("e"), g = Card("g");
-  const QString spec = "E=" + e + ",G=" + g;
-  const DrivesOverride drives(spec);
+  const QString setting = "E=" + e + ",G=" + g;
+  const DrivesOverride drives(setting);
   sd.SearchStep();
   ASSERT_EQ(sd.sdDrive, 'E');
 

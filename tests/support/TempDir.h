@@ -31,9 +31,9 @@ class TempHome {
 // value back.
 class DrivesOverride {
  public:
-  explicit DrivesOverride(const QString& spec)
+  explicit DrivesOverride(const QString& setting)
       : old_(qgetenv("KESTRIVANE_DRIVES")), had_(qEnvironmentVariableIsSet("KESTRIVANE_DRIVES")) {
-    qputenv("KESTRIVANE_DRIVES", spec.toUtf8());
+    qputenv("KESTRIVANE_DRIVES", setting.toUtf8());
   }
   ~DrivesOverride() {
     if (had_)
