@@ -371,8 +371,9 @@ void CTarvikDlg::ShowVideoAreas(bool front, bool rear) {
 void CTarvikDlg::SetSliderPos(int pos) { slider_->SetPos(pos); }
 
 void CTarvikDlg::TimeTextsChanged() {
-  elapsedLabel_->setText(control_->elapsedText);
-  totalLabel_->setText(control_->totalText);
+  dash_->UpdateTimeLabels(control_->elapsedText, control_->totalText);
+  elapsedLabel_->setText(dash_->LabelText(1186));
+  totalLabel_->setText(dash_->LabelText(1187));
 }
 
 void CTarvikDlg::ResetDashboard() {
@@ -419,8 +420,8 @@ void CTarvikDlg::paintEvent(QPaintEvent*) {
   const Skin& skin = Skin::Current();
   QPainter painter(this);
   painter.drawPixmap(0, 0, skin.Background());
-  painter.drawPixmap(area::kRateIndicator.topLeft(), skin.RateIndicator(control_->playRate));
-  painter.drawPixmap(area::kVolumeIndicator.topLeft(), skin.VolumeIndicator(control_->volumeLevel));
+  dash_->DrawRateIndicator(painter, control_->playRate);
+  dash_->DrawVolumeIndicator(painter, control_->volumeLevel);
   dash_->Paint(painter, Inputs());
 }
 

@@ -26,15 +26,6 @@ int UsableSamples(const RecordingInfo& info) {
   return static_cast<int>(std::clamp<qint64>(static_cast<qint64>(info.samples.size()), 0, info.sampleCount));
 }
 
-// The read-out's face: Arial-like, bold, 18 px.
-QFont DashFont() {
-  QFont font(QStringLiteral("Arial"));
-  font.setStyleHint(QFont::SansSerif);
-  font.setPixelSize(18);
-  font.setBold(true);
-  return font;
-}
-
 void DrawPolyline(QPainter& painter, const Polyline& line) {
   if (line.size() == 1) painter.drawPoint(line.front());
   if (line.size() > 1) painter.drawPolyline(line.data(), static_cast<int>(line.size()));
@@ -45,11 +36,20 @@ void DrawPolyline(QPainter& painter, const Polyline& line) {
 CDashboard::CDashboard(const RecordingInfo& info, const EventList& events, QObject* parent)
     : QObject(parent), info_(info), events_(events) {
   for (int id = kLabelX; id <= kLabelZ; ++id) labels_[id];
+  SetDashFont();
+}
+
+// The read-out's face: Arial-like, bold, 18 px.
+void CDashboard::SetDashFont() {
+  dashFont_ = QFont(QStringLiteral("Arial"));
+  dashFont_.setStyleHint(QFont::SansSerif);
+  dashFont_.setPixelSize(18);
+  dashFont_.setBold(true);
 }
 
 void CDashboard::ClearDashboard() {
   for (auto& [id, text] : labels_) text.clear();
-  speedKmh_.reset();
+  speedSeconds_.reset();
   lastGraph_ = {};
   cursorX_.reset();
   for (Polyline& line : gravity_) line.clear();
@@ -60,18 +60,33 @@ void CDashboard::ClearDashboard() {
 
 void CDashboard::ClearTimeBar() { Q_EMIT Changed(); }
 
+void CDashboard::UpdateTimeLabels(const QString& elapsed, const QString& total) {
+  labels_[1186] = elapsed;
+  labels_[1187] = total;
+  Q_EMIT Changed();
+}
+
 void CDashboard::UpdateInstruments(double seconds) {
-  const int count = UsableSamples(info_);
-  if (count < 1) return;
-  const int i = std::min(SampleIndexAt(info_, seconds), count - 1);
-  speedKmh_ = info_.samples[static_cast<size_t>(i)].gps.speed;
+  if (UsableSamples(info_) < 1) return;
+  speedSeconds_ = seconds;  // the needle follows at the next paint
+  UpdateInfoLabels(seconds);
+}
+
+void CDashboard::UpdateInfoLabels(double seconds) {
+  if (UsableSamples(info_) < 1) return;
   if (const std::optional<InfoTexts> t = InfoLabelTexts(info_, seconds)) {
     labels_[kLabelDateTime] = t->dateTime;
     labels_[kLabelPeakG] = t->peakG;
+    FormatCoordinates(seconds);
+  }
+  Q_EMIT Changed();
+}
+
+void CDashboard::FormatCoordinates(double seconds) {
+  if (const std::optional<InfoTexts> t = InfoLabelTexts(info_, seconds)) {
     labels_[kLabelLatitude] = t->latitude;
     labels_[kLabelLongitude] = t->longitude;
   }
-  Q_EMIT Changed();
 }
 
 void CDashboard::RefreshGraph(const DashboardInputs& in) {
@@ -142,48 +157,93 @@ bool CDashboard::LabelVisible(int id) const {
 }
 
 void CDashboard::Paint(QPainter& painter, const DashboardInputs& in) const {
-  const Skin& skin = Skin::Current();
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
-
-  // Only the front camera recorded: its notice covers the empty rear picture.
-  if (in.frontPresent && !in.rearPresent) {
-    if (in.language == 4)
-      painter.fillRect(area::kRearVideo, Qt::black);
-    else
-      painter.drawPixmap(area::kRearVideo.topLeft(), skin.ChannelNotice(Skin::Channel::Rear, in.language));
-  }
-
-  if (in.hasMedia && in.lengthMs > 0)
-    for (const RecordingEvent& e : events_.events)
-      if (const std::optional<int> x = EventMarkerX(e.second, in.lengthMs))
-        painter.drawPixmap(*x, kEventMarkerTop, skin.EventMarker());
+  DrawChannelNotice(painter, in);
+  if (in.hasMedia) DrawEventMarkers(painter, in.lengthMs);
 
   // The scale follows the graph shown.
+  const Skin& skin = Skin::Current();
   painter.drawPixmap(area::kScaleStrip.topLeft(), graphMode == 1 ? skin.GScale() : skin.SpeedScale(speedUnitKmh));
   painter.drawPixmap(area::kGraphPanel.topLeft(), skin.GraphBackground());
-  if (cursorX_) {
-    painter.setPen(QPen(kCursor, 2, Qt::SolidLine));
-    painter.drawLine(*cursorX_, kCursorBottom, *cursorX_, kCursorTop);
+  if (lastGraph_.hasMedia) {
+    const double len = static_cast<double>(lastGraph_.lengthMs) / 1000.0;
+    DrawGraphOverlay(painter, len, static_cast<double>(lastGraph_.timeMs) / 1000.0);
+    graphMode == 1 ? DrawGravityGraph(painter, len) : DrawSpeedGraph(painter, len);
   }
+
+  if (speedSeconds_)
+    DrawSpeed(painter, *speedSeconds_);  // the dial with its needle
+  else
+    DrawSpeedDial(painter);
+  painter.restore();
+}
+
+void CDashboard::DrawDashText(QPainter& painter, const QString& text, const QColor& colour, int x, int y) const {
+  painter.setFont(dashFont_);
+  painter.setPen(colour);
+  painter.setBackgroundMode(Qt::TransparentMode);
+  painter.drawText(QRect(QPoint(x, y), QSize(80, 24)), Qt::AlignLeft | Qt::AlignTop, text);
+}
+
+void CDashboard::DrawSpeedDial(QPainter& painter) const {
+  painter.drawPixmap(area::kSpeedDial.topLeft(), Skin::Current().SpeedDial(speedUnitKmh));
+}
+
+void CDashboard::DrawSpeed(QPainter& painter, double seconds) const {
+  const int count = UsableSamples(info_);
+  if (count < 1) return;
+  const int i = std::min(SampleIndexAt(info_, seconds), count - 1);
+  const int kmh = info_.samples[static_cast<size_t>(i)].gps.speed;
+  DrawSpeedDial(painter);
+  painter.setPen(QPen(kNeedle, 2, Qt::SolidLine));
+  painter.drawLine(kNeedleCentre, NeedleTip(kmh, speedUnitKmh));
+  DrawDashText(painter, SpeedReadout(kmh, speedUnitKmh).text, kReadout, kReadoutAt.x(), kReadoutAt.y());
+}
+
+// The cursor of the last refresh (a position right of the graph left it where it was).
+void CDashboard::DrawGraphOverlay(QPainter& painter, double, double) const {
+  if (!cursorX_ || UsableSamples(info_) < 1) return;
+  painter.setPen(QPen(kCursor, 2, Qt::SolidLine));
+  painter.drawLine(*cursorX_, kCursorBottom, *cursorX_, kCursorTop);
+}
+
+// The traces are worked out when the graph is refreshed (the clicked column's values come from
+// the same pass) and drawn here.
+void CDashboard::DrawGravityGraph(QPainter& painter, double) const {
   for (size_t axis = 0; axis < gravity_.size(); ++axis) {
     painter.setPen(QPen(kAxisColours[axis], 1, Qt::SolidLine));
     DrawPolyline(painter, gravity_[axis]);
   }
+}
+
+void CDashboard::DrawSpeedGraph(QPainter& painter, double) const {
   painter.setPen(QPen(kSpeedTrace, 1, Qt::SolidLine));
   DrawPolyline(painter, speed_);
+}
 
-  painter.drawPixmap(area::kSpeedDial.topLeft(), skin.SpeedDial(speedUnitKmh));
-  if (speedKmh_) {
-    painter.setPen(QPen(kNeedle, 2, Qt::SolidLine));
-    painter.drawLine(kNeedleCentre, NeedleTip(*speedKmh_, speedUnitKmh));
-    painter.setFont(DashFont());
-    painter.setPen(kReadout);
-    painter.setBackgroundMode(Qt::TransparentMode);
-    painter.drawText(QRect(kReadoutAt, QSize(80, 24)), Qt::AlignLeft | Qt::AlignTop,
-                     SpeedReadout(*speedKmh_, speedUnitKmh).text);
-  }
-  painter.restore();
+void CDashboard::DrawEventMarkers(QPainter& painter, qint64 lengthMs) const {
+  if (lengthMs <= 0) return;
+  for (const RecordingEvent& e : events_.events)
+    if (const std::optional<int> x = EventMarkerX(e.second, lengthMs))
+      painter.drawPixmap(*x, kEventMarkerTop, Skin::Current().EventMarker());
+}
+
+void CDashboard::DrawRateIndicator(QPainter& painter, float rate) const {
+  painter.drawPixmap(area::kRateIndicator.topLeft(), Skin::Current().RateIndicator(rate));
+}
+
+void CDashboard::DrawVolumeIndicator(QPainter& painter, int level) const {
+  painter.drawPixmap(area::kVolumeIndicator.topLeft(), Skin::Current().VolumeIndicator(level));
+}
+
+// Only the front camera recorded: its notice covers the empty rear picture.
+void CDashboard::DrawChannelNotice(QPainter& painter, const DashboardInputs& in) const {
+  if (!in.frontPresent || in.rearPresent) return;
+  if (in.language == 4)
+    painter.fillRect(area::kRearVideo, Qt::black);
+  else
+    painter.drawPixmap(area::kRearVideo.topLeft(), Skin::Current().ChannelNotice(Skin::Channel::Rear, in.language));
 }
 
 }  // namespace kv

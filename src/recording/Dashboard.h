@@ -3,6 +3,7 @@
 #include "recording/EventFiles.h"
 #include "recording/RecordingInfo.h"
 
+#include <QFont>
 #include <QObject>
 #include <QString>
 
@@ -34,8 +35,16 @@ class CDashboard : public QObject {
   int graphMode = 1;  // 1 gravity, 0 speed
   bool speedUnitKmh = true;
 
+  // The read-out's font, set once when the dashboard is made.
+  void SetDashFont();
   // A recording is about to be opened (or none is): labels empty, no needle, no graph.
   void ClearDashboard();
+  // The elapsed and total time texts into labels 1186 and 1187.
+  void UpdateTimeLabels(const QString& elapsed, const QString& total);
+  // Date and time, peak G and position of the sample at a playing time (nothing at exactly 0.0).
+  void UpdateInfoLabels(double seconds);
+  // The two coordinate texts of the sample at a playing time.
+  void FormatCoordinates(double seconds);
   // The time bar is painted whole on every paint, so clearing it is a repaint.
   void ClearTimeBar();
   // Needle, read-out and the sample's date, time, peak G and position at a playing time.
@@ -51,7 +60,19 @@ class CDashboard : public QObject {
   QString LabelText(int id) const;
   bool LabelVisible(int id) const;  // 1188 stays hidden until the graph shows a value
 
+  // Everything below, in this order, over the window's skin.
   void Paint(QPainter& painter, const DashboardInputs& in) const;
+
+  void DrawDashText(QPainter& painter, const QString& text, const QColor& colour, int x, int y) const;
+  void DrawSpeedDial(QPainter& painter) const;
+  void DrawSpeed(QPainter& painter, double seconds) const;
+  void DrawGraphOverlay(QPainter& painter, double len, double pos) const;
+  void DrawGravityGraph(QPainter& painter, double len) const;
+  void DrawSpeedGraph(QPainter& painter, double len) const;
+  void DrawEventMarkers(QPainter& painter, qint64 lengthMs) const;
+  void DrawRateIndicator(QPainter& painter, float rate) const;
+  void DrawVolumeIndicator(QPainter& painter, int level) const;
+  void DrawChannelNotice(QPainter& painter, const DashboardInputs& in) const;
 
  Q_SIGNALS:
   // Labels or pictures changed: the window copies LabelText into its labels and repaints.
@@ -65,7 +86,8 @@ class CDashboard : public QObject {
   const EventList& events_;
   std::map<int, QString> labels_;
   bool xLabelShown_ = false;
-  std::optional<int> speedKmh_;  // the needle's speed; none until the first sample is drawn
+  QFont dashFont_;
+  std::optional<double> speedSeconds_;  // the playing time of the needle; none until the first sample
   DashboardInputs lastGraph_;    // what the graph was last refreshed for
   std::optional<int> cursorX_;
   std::array<Polyline, 3> gravity_;
