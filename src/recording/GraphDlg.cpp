@@ -128,16 +128,20 @@ void CGraphDlg::OnPaint(QPainter& painter) const {
   painter.drawPixmap(0, 0, background_);
   painter.drawPixmap(kScaleAt, scales_[graphMode_ == 1 ? 0 : speedUnitKmh_ ? 1 : 2]);
   painter.setRenderHint(QPainter::Antialiasing, false);
-  if (graphMode_ == 1) {
-    const std::array<Polyline, 3> axes = GraphWindowGravity(info_, lengthMs_);
-    for (size_t axis = 0; axis < axes.size(); ++axis) {
-      painter.setPen(QPen(kAxisColours[axis], 1, Qt::SolidLine));
-      DrawPolyline(painter, axes[axis]);
-    }
-  } else {
-    painter.setPen(QPen(kSpeedTrace, 1, Qt::SolidLine));
-    DrawPolyline(painter, GraphWindowSpeed(info_, lengthMs_));
+  graphMode_ == 1 ? DrawWindowGravity(painter) : DrawWindowSpeed(painter);
+}
+
+void CGraphDlg::DrawWindowGravity(QPainter& painter) const {
+  const std::array<Polyline, 3> axes = GraphWindowGravity(info_, lengthMs_);
+  for (size_t axis = 0; axis < axes.size(); ++axis) {
+    painter.setPen(QPen(kAxisColours[axis], 1, Qt::SolidLine));
+    DrawPolyline(painter, axes[axis]);
   }
+}
+
+void CGraphDlg::DrawWindowSpeed(QPainter& painter) const {
+  painter.setPen(QPen(kSpeedTrace, 1, Qt::SolidLine));
+  DrawPolyline(painter, GraphWindowSpeed(info_, lengthMs_));
 }
 
 void CGraphDlg::mousePressEvent(QMouseEvent* event) {

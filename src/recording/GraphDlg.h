@@ -30,6 +30,8 @@ class CGraphDlg : public QDialog {
 
  private:
   void OnPaint(QPainter& painter) const;
+  void DrawWindowGravity(QPainter& painter) const;
+  void DrawWindowSpeed(QPainter& painter) const;
 
   const RecordingInfo& info_;
   qint64 lengthMs_;
