@@ -1,0 +1,40 @@
+#include "app/TarvikApp.h"
+
+#include "app/Pacer.h"
+#include "app/TarvikDlg.h"
+#include "controls/WidgetPrompts.h"
+#include "platform/DataRoot.h"
+#include "player/VideoPlayer.h"
+#include "settings/ViewerSettings.h"
+
+#include <QLockFile>
+
+namespace kv {
+
+CTarvikApp::CTarvikApp(int& argc, char** argv) : QApplication(argc, argv) {
+  setApplicationName(QStringLiteral("Kestrivane"));
+  setApplicationVersion(QStringLiteral(KV_VERSION));
+}
+
+int CTarvikApp::Run() {
+  // One copy at a time: a second one ends at once, shows nothing and reports success.
+  EnsureDataFolders();
+  QLockFile instance(InstanceLockPath());
+  instance.setStaleLockTime(0);
+  if (!instance.tryLock(0)) return 0;
+
+  ApplyCodePageSetting();
+  WidgetPrompts prompts;
+  ScopedPrompts scope(prompts);
+
+  // The front player first, then the rear.
+  auto front = std::make_unique<CVideoPlayer>(Channel::Front);
+  auto rear = std::make_unique<CVideoPlayer>(Channel::Rear);
+  CTarvikDlg window(std::move(front), std::move(rear), std::make_unique<SleepPacer>());
+  window.show();
+  // Files or folders named on the command line fill the play list (the demo card does this).
+  window.OpenPaths(arguments().mid(1));
+  return exec();
+}
+
+}  // namespace kv
