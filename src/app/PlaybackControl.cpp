@@ -37,7 +37,7 @@ constexpr float kRates[] = {0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f};
 
 }  // namespace
 
-PlaybackControl::PlaybackControl(Parts parts, QObject* parent) : QObject(parent), p_(parts) {
+PlaybackControl::PlaybackControl(Parts parts, QObject* parent) : QObject(parent), p_(parts), timers_(*this) {
   connect(&p_.front, &PlayerBase::FirstPlaying, this, [this] { OnFirstPlaying(Channel::Front); });
   connect(&p_.rear, &PlayerBase::FirstPlaying, this, [this] { OnFirstPlaying(Channel::Rear); });
   connect(&p_.front, &PlayerBase::EndReached, this, [this] { OnEndReached(Channel::Front); });
@@ -48,19 +48,11 @@ PlaybackControl::~PlaybackControl() = default;
 
 // ---- timers ----
 
-void PlaybackControl::StartTimer(int id, int periodMs) {
-  StopTimer(id);
-  timers_[id] = startTimer(periodMs);
-}
+void PlaybackControl::StartTimer(int id, int periodMs) { timers_.Start(id, periodMs); }
 
-void PlaybackControl::StopTimer(int id) {
-  const auto it = timers_.find(id);
-  if (it == timers_.end()) return;
-  if (it->second != 0) killTimer(it->second);
-  timers_.erase(it);
-}
+void PlaybackControl::StopTimer(int id) { timers_.Stop(id); }
 
-bool PlaybackControl::TimerRunning(int id) const { return timers_.count(id) != 0; }
+bool PlaybackControl::TimerRunning(int id) const { return timers_.Running(id); }
 
 void PlaybackControl::StopAllTimers() {
   onStopAllTimers();
@@ -80,13 +72,8 @@ void PlaybackControl::StartPlaybackTimers() {
 }
 
 void PlaybackControl::timerEvent(QTimerEvent* event) {
-  int id = 0;
-  for (const auto& [ours, qt] : timers_)
-    if (qt == event->timerId()) id = ours;
-  if (id == 0) {
-    killTimer(event->timerId());
-    return;
-  }
+  const int id = timers_.IdOf(event);
+  if (id == 0) return;
   PlayerBase& lead = Leading();
   switch (id) {
     case TIMER_PLAY_TIME:

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/NamedTimers.h"
 #include "player/PlayerBase.h"
 #include "recording/DashboardGeometry.h"
 #include "recording/EventFiles.h"
@@ -8,7 +9,6 @@
 #include <QString>
 
 #include <functional>
-#include <map>
 
 namespace kv {
 
@@ -135,7 +135,7 @@ class PlaybackControl : public QObject {
   bool PlayersIdle() const;
 
   Parts p_;
-  std::map<int, int> timers_;  // our id -> Qt timer id
+  NamedTimers timers_;
   bool startPending_ = false;  // players opened, waiting for their first Playing
   bool frontReported_ = false;
   bool stopRunning_ = false;

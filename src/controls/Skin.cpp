@@ -13,20 +13,7 @@
 namespace kv {
 namespace {
 
-// The palette: charcoal greys, one amber accent.
-constexpr QRgb kFrameLine = 0xff0e0f11;
-constexpr QRgb kBodyTop = 0xff2c2f35;
-constexpr QRgb kBodyBottom = 0xff202328;
-constexpr QRgb kHighlight = 0xff41454d;
-constexpr QRgb kLine = 0xff3a3e45;
-constexpr QRgb kWell = 0xff15171a;
-constexpr QRgb kDeepWell = 0xff0b0c0e;
-constexpr QRgb kText = 0xffe6e8eb;
-constexpr QRgb kTextDim = 0xff8b9098;
-constexpr QRgb kAccent = 0xffe8913a;
-constexpr QRgb kAccentLight = 0xfff5b46e;
-constexpr QRgb kAccentDim = 0xff8a5a2c;
-constexpr QRgb kMessagePanel = 0xff6a6d71;  // the message box's brush, RGB(106,109,113)
+using namespace palette;
 
 QPixmap Canvas(QSize size) {
   QPixmap pm(size);

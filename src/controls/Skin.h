@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QPixmap>
 #include <QRect>
 #include <QSize>
@@ -40,6 +41,24 @@ inline constexpr int kMap = 1133;
 inline constexpr int kCarInfo = 1134;
 inline constexpr int kEventLog = 2010;
 }  // namespace button
+
+// The skin's palette, for windows that paint themselves in the same look.
+namespace palette {
+// Charcoal greys, one amber accent.
+inline constexpr QRgb kFrameLine = 0xff0e0f11;
+inline constexpr QRgb kBodyTop = 0xff2c2f35;
+inline constexpr QRgb kBodyBottom = 0xff202328;
+inline constexpr QRgb kHighlight = 0xff41454d;
+inline constexpr QRgb kLine = 0xff3a3e45;
+inline constexpr QRgb kWell = 0xff15171a;
+inline constexpr QRgb kDeepWell = 0xff0b0c0e;
+inline constexpr QRgb kText = 0xffe6e8eb;
+inline constexpr QRgb kTextDim = 0xff8b9098;
+inline constexpr QRgb kAccent = 0xffe8913a;
+inline constexpr QRgb kAccentLight = 0xfff5b46e;
+inline constexpr QRgb kAccentDim = 0xff8a5a2c;
+inline constexpr QRgb kMessagePanel = 0xff6a6d71;  // the message box's brush, RGB(106,109,113)
+}  // namespace palette
 
 struct SkinPlace {
   int id;

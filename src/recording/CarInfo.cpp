@@ -44,23 +44,13 @@ void CCarInfo::StartUpdates() {
 
 void CCarInfo::StopUpdates() { StopTimer(TIMER_VALUES); }
 
-bool CCarInfo::TimerRunning(int id) const { return timers_.count(id) != 0; }
+bool CCarInfo::TimerRunning(int id) const { return timers_.Running(id); }
 
-void CCarInfo::StartTimer(int id, int periodMs) {
-  StopTimer(id);
-  timers_[id] = startTimer(periodMs);
-}
+void CCarInfo::StartTimer(int id, int periodMs) { timers_.Start(id, periodMs); }
 
-void CCarInfo::StopTimer(int id) {
-  const auto it = timers_.find(id);
-  if (it == timers_.end()) return;
-  if (it->second != 0) killTimer(it->second);
-  timers_.erase(it);
-}
+void CCarInfo::StopTimer(int id) { timers_.Stop(id); }
 
-void CCarInfo::StopAllTimers() {
-  while (!timers_.empty()) StopTimer(timers_.begin()->first);
-}
+void CCarInfo::StopAllTimers() { timers_.StopAll(); }
 
 void CCarInfo::StartCheck() {
   StopTimer(TIMER_START_CHECK);
@@ -77,13 +67,8 @@ void CCarInfo::StartCheck() {
 }
 
 void CCarInfo::timerEvent(QTimerEvent* event) {
-  int id = 0;
-  for (const auto& [ours, qt] : timers_)
-    if (qt == event->timerId()) id = ours;
-  if (id == 0) {
-    killTimer(event->timerId());
-    return;
-  }
+  const int id = timers_.IdOf(event);
+  if (id == 0) return;
   if (id == TIMER_START_CHECK) {
     StartCheck();
     return;

@@ -1,9 +1,9 @@
 #pragma once
+#include "platform/NamedTimers.h"
 #include <QPoint>
 #include <QWidget>
 
 #include <functional>
-#include <map>
 
 namespace kv {
 
@@ -55,7 +55,7 @@ class CCarInfo : public QWidget {
   void StopAllTimers();
   void StartCheck();
 
-  std::map<int, int> timers_;  // our id -> Qt timer id
+  NamedTimers timers_{*this};
   bool closed_ = false;
   bool dragging_ = false;
   QPoint dragOffset_;

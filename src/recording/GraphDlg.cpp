@@ -1,5 +1,7 @@
 #include "recording/GraphDlg.h"
 
+#include "controls/Skin.h"
+
 #include "recording/DashboardGeometry.h"
 
 #include <QLinearGradient>
@@ -15,11 +17,7 @@
 namespace kv {
 namespace {
 
-constexpr QRgb kFrameLine = 0xff0e0f11;
-constexpr QRgb kHighlight = 0xff41454d;
-constexpr QRgb kLine = 0xff3a3e45;
-constexpr QRgb kWell = 0xff15171a;
-constexpr QRgb kTextDim = 0xff8b9098;
+using namespace palette;
 
 constexpr QRectF kShape(5, 5, 793, 248);  // (5,5)-(798,253), 20 x 20 corners
 constexpr QPoint kScaleAt(20, 18);
