@@ -2,7 +2,7 @@
 
 #include "app/Pacer.h"
 #include "app/TarvikDlg.h"
-#include "controls/WidgetPrompts.h"
+#include "ui/controls/WidgetPrompts.h"
 #include "platform/DataRoot.h"
 #include "player/VideoPlayer.h"
 #include "settings/ViewerSettings.h"

@@ -1,0 +1,196 @@
+#include "ui/instruments/EventDlg.h"
+
+#include "common/Folders.h"
+#include "common/Messages.h"
+#include "ui/controls/DialogStyle.h"
+#include "platform/DataRoot.h"
+#include "platform/DriveTable.h"
+#include "settings/BIniFile.h"
+#include "settings/TextTable.h"
+#include "settings/ViewerSettings.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace kv {
+namespace {
+
+// Indexes into the report text group.
+constexpr int kTextTitle = 0, kTextFolder = 1, kTextDate = 2, kTextTime = 3, kTextFactor = 4, kTextTotal = 5,
+              kTextSave = 6;
+constexpr int kTextNumberHeading = 4;  // "NO." in the list headers
+constexpr int kTextSearch = 4, kTextClose = 5;  // buttons
+
+constexpr std::array<int, 7> kColumnWidths = {65, 100, 120, 66, 66, 66, 100};
+const QColor kListBackground(241, 241, 241);
+const QColor kTextBackground(231, 231, 231);
+
+QLabel* CounterLabel(const char* name, QWidget* parent) {
+  auto* label = new QLabel(QStringLiteral("0"), parent);
+  label->setObjectName(QString::fromLatin1(name));
+  label->setMinimumWidth(48);
+  return label;
+}
+
+}  // namespace
+
+QString StartEventFolder(char sdDrive) {
+  const QString root = sdDrive != 0 ? DriveRoot(sdDrive) : QString();
+  const QString fallback = root.isEmpty() ? QString("") : QDir(root).filePath(QStringLiteral("Event"));
+  // Read with this default, not the settings' own empty one: a stored value (even an empty one)
+  // wins, a missing key takes the card's event folder.
+  return CBIniFile(SettingsFilePath())
+      .GetString(QLatin1String(kViewerSection), QLatin1String(setting::kEventPath), fallback);
+}
+
+CEventDlg::CEventDlg(char sdDrive, QWidget* parent, std::function<void()> onFirstFile)
+    : QDialog(parent), onFirstFile_(std::move(onFirstFile)) {
+  setStyleSheet(DialogStyleSheet());
+  setModal(true);
+  setWindowTitle(GetText(kTextEventReport, kTextTitle));
+
+  auto* folderLabel = new QLabel(GetText(kTextEventReport, kTextFolder), this);
+  folderEdit_ = new QLineEdit(this);
+  folderEdit_->setObjectName(QStringLiteral("folder"));
+  // The folder changes only through the search button, which also stores it.
+  folderEdit_->setReadOnly(true);
+  folderLabel->setBuddy(folderEdit_);
+  auto* search = new QPushButton(GetText(kTextButtons, kTextSearch), this);
+  search->setObjectName(QStringLiteral("search"));
+  search->setAutoDefault(false);
+
+  list_ = new QTreeWidget(this);
+  list_->setObjectName(QStringLiteral("events"));
+  list_->setColumnCount(static_cast<int>(kColumnWidths.size()));
+  list_->setHeaderLabels({GetText(kTextListHeaders, kTextNumberHeading), GetText(kTextEventReport, kTextDate),
+                          GetText(kTextEventReport, kTextTime), QStringLiteral("X"), QStringLiteral("Y"),
+                          QStringLiteral("Z"), GetText(kTextEventReport, kTextFactor)});
+  list_->setRootIsDecorated(false);
+  list_->setItemsExpandable(false);
+  list_->setUniformRowHeights(true);
+  list_->setSelectionMode(QAbstractItemView::SingleSelection);
+  list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setAllColumnsShowFocus(true);
+  list_->header()->setDefaultAlignment(Qt::AlignCenter);
+  list_->header()->setStretchLastSection(false);
+  list_->header()->setSectionsMovable(false);
+  int listWidth = 0;
+  for (int c = 0; c < static_cast<int>(kColumnWidths.size()); ++c) {
+    list_->setColumnWidth(c, kColumnWidths[static_cast<size_t>(c)]);
+    listWidth += kColumnWidths[static_cast<size_t>(c)];
+  }
+  // The light list of the report sits in the dark window; its own sheet keeps the dialog's one
+  // from reaching it.
+  list_->setStyleSheet(QStringLiteral("QTreeWidget { background-color: rgb(241,241,241); color: #000000;"
+                                      " selection-background-color: #e8913a; selection-color: #ffffff; }"
+                                      "QHeaderView::section { background-color: #3a3e45; color: #e6e8eb;"
+                                      " border: 0; border-right: 1px solid #25282d; padding: 3px; }"));
+  QPalette palette = list_->palette();
+  palette.setColor(QPalette::Base, kListBackground);
+  list_->setPalette(palette);
+  list_->setMinimumSize(listWidth + 24, 300);
+
+  auto* totals = new QGroupBox(GetText(kTextEventReport, kTextTotal), this);
+  totals->setObjectName(QStringLiteral("totals"));
+  countX_ = CounterLabel("countX", totals);
+  countY_ = CounterLabel("countY", totals);
+  countZ_ = CounterLabel("countZ", totals);
+  auto* totalsRow = new QHBoxLayout(totals);
+  totalsRow->addWidget(new QLabel(QStringLiteral("X:"), totals));
+  totalsRow->addWidget(countX_);
+  totalsRow->addWidget(new QLabel(QStringLiteral("Y:"), totals));
+  totalsRow->addWidget(countY_);
+  totalsRow->addWidget(new QLabel(QStringLiteral("Z:"), totals));
+  totalsRow->addWidget(countZ_);
+
+  auto* save = new QPushButton(GetText(kTextEventReport, kTextSave), this);
+  save->setObjectName(QStringLiteral("save"));
+  save->setAutoDefault(false);
+  auto* close = new QPushButton(GetText(kTextButtons, kTextClose), this);
+  close->setObjectName(QStringLiteral("close"));
+  close->setDefault(true);
+  connect(search, &QPushButton::clicked, this, &CEventDlg::OnSearchFolder);
+  connect(save, &QPushButton::clicked, this, [this] { OnSave(); });
+  connect(close, &QPushButton::clicked, this, &QDialog::accept);
+
+  auto* folderRow = new QHBoxLayout;
+  folderRow->addWidget(folderLabel);
+  folderRow->addWidget(folderEdit_, 1);
+  folderRow->addWidget(search);
+  auto* bottomRow = new QHBoxLayout;
+  bottomRow->addWidget(totals);
+  bottomRow->addStretch(1);
+  bottomRow->addWidget(save, 0, Qt::AlignBottom);
+  bottomRow->addWidget(close, 0, Qt::AlignBottom);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(16, 14, 16, 14);
+  layout->setSpacing(10);
+  layout->addLayout(folderRow);
+  layout->addWidget(list_, 1);
+  layout->addLayout(bottomRow);
+
+  folder_ = StartEventFolder(sdDrive);
+  folderEdit_->setText(folder_);
+  LoadFolder();
+}
+
+void CEventDlg::OnSearchFolder() {
+  const QString chosen =
+      BrowseForFolderFrom(folder_, GetText(kTextMessages, kMsgSelectEventFolder).trimmed());
+  // The folder dialog's helper answers a cancel with the folder it started from: nothing changes.
+  if (chosen.isEmpty() || chosen == folder_) return;
+  WriteViewerSetting(QLatin1String(setting::kEventPath), chosen);
+  folder_ = chosen;
+  folderEdit_->setText(folder_);
+  // The counters start again, and so do the rows: a folder without event files must not show
+  // (or save) the events of the previous one.
+  report_ = EventReport{};
+  LoadFolder();
+}
+
+QString CEventDlg::OnSave() {
+  if (report_.rows.empty()) return {};
+  const QString folder = EventReportFolder();
+  QDir().mkpath(folder);
+  const QString path = QDir(folder).filePath(EventReportFileName(QDateTime::currentDateTime()));
+  // A report that cannot be written is skipped without a message, as the save always was.
+  if (!SaveReport(report_, path, GetLanguage())) return {};
+  ShowMessage(kMsgEventReportSaved, path);
+  return path;
+}
+
+void CEventDlg::LoadFolder() {
+  // An empty folder name would list the current folder, which is nobody's event folder.
+  if (!folder_.isEmpty()) LoadEventFolder(folder_, report_, onFirstFile_);
+  ShowReport();
+}
+
+void CEventDlg::ShowReport() {
+  list_->clear();
+  QList<QTreeWidgetItem*> items;
+  items.reserve(static_cast<qsizetype>(report_.rows.size()));
+  for (const EventReportRow& row : report_.rows) {
+    auto* item = new QTreeWidgetItem(QStringList{row.number, row.date, row.time, row.x, row.y, row.z, row.factor});
+    for (int c = 0; c < static_cast<int>(kColumnWidths.size()); ++c) {
+      item->setTextAlignment(c, Qt::AlignCenter);
+      item->setBackground(c, kTextBackground);
+    }
+    items.append(item);
+  }
+  list_->addTopLevelItems(items);
+  countX_->setText(QString::asprintf("%d", report_.factorCountX));
+  countY_->setText(QString::asprintf("%d", report_.factorCountY));
+  countZ_->setText(QString::asprintf("%d", report_.factorCountZ));
+}
+
+}  // namespace kv
