@@ -12,6 +12,9 @@ PACKAGES=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   fonts-nanum
   ffmpeg openssl python3
+  qt6-webengine-dev libjs-leaflet
+  libcurl4-openssl-dev libblkid-dev dosfstools exfatprogs udisks2 pkexec
+  python3-pyftpdlib desktop-file-utils
 )
 
 install_packages() {

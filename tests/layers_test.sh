@@ -3,7 +3,7 @@
 #  - a source is compiled into another target than its folder belongs to, or
 #  - a file of a folder below kv_ui (platform, logic, player) includes QtWidgets or PrintSupport.
 list=${1:?list of target sources}
-src=${2:?source folder}
+src=$(realpath -m "${2:?source folder}")
 bad=0
 
 # The target a folder of src/ belongs to.
@@ -21,6 +21,7 @@ folder_target() {
 checked=0
 while IFS="$(printf '\t')" read -r target file; do
   [ -n "$file" ] || continue
+  file=$(realpath -m "$file")  # a source named through ../ counts where it really lies
   case "$file" in
     "$src"/*) ;;
     *) continue ;;  # generated files (moc) live in the build folder
