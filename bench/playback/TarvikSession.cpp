@@ -1,6 +1,5 @@
 #include "TarvikSession.h"
 
-#include "app/Pacer.h"
 #include "app/PlaybackControl.h"
 #include "app/VideoArea.h"
 #include "player/VideoPlayer.h"
@@ -15,8 +14,7 @@ namespace kv::bench {
 
 TarvikSession::TarvikSession()
     : window_(std::make_unique<CTarvikDlg>(std::make_unique<CVideoPlayer>(Channel::Front),
-                                           std::make_unique<CVideoPlayer>(Channel::Rear),
-                                           std::make_unique<SleepPacer>())) {
+                                           std::make_unique<CVideoPlayer>(Channel::Rear))) {
   window_->show();
   Spin(300);
 }

@@ -11,7 +11,7 @@
 namespace kv::bench {
 
 // The viewer's own path for one pair, as a user drives it: the main window with real libvlc
-// players and the real pacer, the pair in the play list, PLAY. Messages the window shows are
+// players, the pair in the play list, PLAY. Messages the window shows are
 // answered and recorded, so a failed open ends the run instead of waiting on a box.
 class TarvikSession {
  public:

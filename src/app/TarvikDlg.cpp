@@ -4,19 +4,19 @@
 #include "common/FileNameTable.h"
 #include "common/Folders.h"
 #include "common/Messages.h"
-#include "ui/controls/BitmapSlider.h"
-#include "ui/controls/Skin.h"
-#include "ui/controls/SkinButton.h"
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
 #include "platform/VolumeWatcher.h"
+#include "player/PlayerBase.h"
+#include "settings/TextTable.h"
+#include "settings/ViewerSettings.h"
+#include "ui/controls/BitmapSlider.h"
+#include "ui/controls/Skin.h"
+#include "ui/controls/SkinButton.h"
 #include "ui/instruments/CarInfo.h"
 #include "ui/instruments/Dashboard.h"
 #include "ui/instruments/EventDlg.h"
 #include "ui/instruments/GraphDlg.h"
-#include "player/PlayerBase.h"
-#include "settings/TextTable.h"
-#include "settings/ViewerSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,10 +43,10 @@ struct ButtonTip {
   int tip;  // −1: no tool tip
 };
 constexpr ButtonTip kButtons[] = {
-    {1003, 0},  {1004, 1},  {1005, 2},  {1012, 3},  {1009, 4},  {1013, 5},  {1014, 6},  {1015, 7},
-    {1016, 8},  {1017, 9},  {1023, 10}, {1026, 11}, {1025, 12}, {1018, 13}, {1031, 14}, {1019, 15},
-    {1021, 16}, {1022, 17}, {1064, 18}, {1008, 19}, {1010, 20}, {1070, 25}, {1072, 24}, {1128, 26},
-    {1129, 27}, {1133, 29}, {2010, 31}, {1134, -1},
+    {1003, 0},  {1004, 1},  {1005, 2},  {1012, 3},  {1009, 4},  {1013, 5},  {1014, 6},
+    {1015, 7},  {1016, 8},  {1017, 9},  {1023, 10}, {1026, 11}, {1025, 12}, {1018, 13},
+    {1031, 14}, {1019, 15}, {1021, 16}, {1022, 17}, {1064, 18}, {1008, 19}, {1010, 20},
+    {1070, 25}, {1072, 24}, {1128, 26}, {1129, 27}, {1133, 29}, {2010, 31}, {1134, -1},
 };
 constexpr int kTransportButtons[] = {1003, 1004, 1005};
 
@@ -58,12 +58,10 @@ QPoint MainWindowPlacement(const QRect& screen) {
                 screen.y() + screen.height() - kWindowSize.height());
 }
 
-CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<PlayerBase> rear,
-                       std::unique_ptr<Pacer> pacer, QWidget* parent)
+CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<PlayerBase> rear, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint),
       front_(std::move(front)),
       rear_(std::move(rear)),
-      pacer_(std::move(pacer)),
       copies_(FrontWorkCopyPath(), RearWorkCopyPath()) {
   // Caption text, no caption bar, the fixed size, the rounded shape and the placement rule.
   setWindowTitle(QStringLiteral("Kestrivane"));
@@ -71,14 +69,15 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
   QPainterPath shape;
   shape.addRoundedRect(QRectF(5, 5, 937, 740), 10, 10);
   setMask(QRegion(shape.toFillPolygon().toPolygon()));
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) move(MainWindowPlacement(screen->availableGeometry()));
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(MainWindowPlacement(screen->availableGeometry()));
 
   // Stale decoded data of an earlier run is gone before anything opens.
   EnsureDataFolders();
   copies_.ResetFiles();
 
   control_ = std::make_unique<PlaybackControl>(
-      PlaybackControl::Parts{*front_, *rear_, list_, copies_, *pacer_, *this, info_, events_}, this);
+      PlaybackControl::Parts{*front_, *rear_, list_, copies_, *this, info_, events_}, this);
   control_->onStopAllTimers = [this] {
     if (carInfo_) carInfo_->StopUpdates();
   };
@@ -162,7 +161,8 @@ void CTarvikDlg::CreateControls() {
   slider_->DrawFocusRect(false, false);
   slider_->SetRange(0, 10000, true);
   slider_->move(area::kSeekBar.topLeft());
-  connect(slider_, &CBitmapSlider::SliderMoving, this, [this](int, int pos) { control_->OnSliderMoving(pos); });
+  connect(slider_, &CBitmapSlider::SliderMoving, this,
+          [this](int, int pos) { control_->OnSliderMoving(pos); });
   connect(slider_, &CBitmapSlider::SliderMoved, this, [this](int, int pos) { control_->OnSliderMoved(pos); });
 
   // Time texts (1186, 1187): white on light grey; the dashboard texts (1188–1194) on dark grey.
@@ -213,7 +213,8 @@ void CTarvikDlg::LoadSettings() {
   const ViewerPreferences prefs = LoadViewerPreferences();
   SetLanguage(prefs.language);
   markRoute_ = prefs.markRoute;
-  if (const std::optional<int> interval = MapIntervalFor(prefs.routeInterval)) control_->mapInterval = *interval;
+  if (const std::optional<int> interval = MapIntervalFor(prefs.routeInterval))
+    control_->mapInterval = *interval;
   control_->SetVolumeLevel(prefs.volume);
   dash_->speedUnitKmh = prefs.speedUnit != 0;
   if (control_->TimerRunning(TIMER_MAP_UPDATE) && control_->mapInterval > 0)
@@ -240,19 +241,45 @@ void CTarvikDlg::OpenPaths(const QStringList& paths) {
 void CTarvikDlg::Command(int id) {
   PlaybackControl& c = *control_;
   switch (id) {
-    case 1004: c.PlayCurrent(); break;
-    case 1005: c.Pause(); break;
-    case 1003: c.StopPlayback(); break;
-    case 1031: c.RateUp(); break;
-    case 1019: c.RateDown(); break;
-    case 1008: c.VolumeUp(); break;
-    case 1010: c.VolumeDown(); break;
-    case 1009: list_.Open(c.busy); break;
-    case 1025: list_.DeleteItem(); break;
-    case 1026: list_.DeleteAll(); break;
-    case 1023: Decryption(); break;
-    case 1012: Close(); break;
-    case 1018: showMinimized(); break;
+    case 1004:
+      c.PlayCurrent();
+      break;
+    case 1005:
+      c.Pause();
+      break;
+    case 1003:
+      c.StopPlayback();
+      break;
+    case 1031:
+      c.RateUp();
+      break;
+    case 1019:
+      c.RateDown();
+      break;
+    case 1008:
+      c.VolumeUp();
+      break;
+    case 1010:
+      c.VolumeDown();
+      break;
+    case 1009:
+      list_.Open(c.busy);
+      break;
+    case 1025:
+      list_.DeleteItem();
+      break;
+    case 1026:
+      list_.DeleteAll();
+      break;
+    case 1023:
+      Decryption();
+      break;
+    case 1012:
+      Close();
+      break;
+    case 1018:
+      showMinimized();
+      break;
     case 1070:
     case 1072:
       // One place for both: the pressed one hides and the other shows.
@@ -275,8 +302,11 @@ void CTarvikDlg::Command(int id) {
     case 1015:
     case 1022:
     case 1014:
-    case 1129: SdCommand(id); break;
-    default: break;  // the windows of these buttons come later
+    case 1129:
+      SdCommand(id);
+      break;
+    default:
+      break;  // the windows of these buttons come later
   }
 }
 
@@ -300,7 +330,8 @@ void CTarvikDlg::SdCommand(int id) {
     case 1016:
       RunSdPasswordWindow(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; });
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
@@ -329,25 +360,24 @@ void CTarvikDlg::closeEvent(QCloseEvent* event) {
 
 // ---- volumes ----
 
-void CTarvikDlg::OnVolumeArrived(char, const QString&) { VolumeChange(QString()); }
+void CTarvikDlg::OnVolumeArrived(char, const QString&) {
+  VolumeChange(QString());
+}
 
-void CTarvikDlg::OnVolumeRemoved(char, const QString& root) { VolumeChange(root); }
+void CTarvikDlg::OnVolumeRemoved(char, const QString& root) {
+  VolumeChange(root);
+}
 
 void CTarvikDlg::VolumeChange(const QString& removedRoot) {
   // The open drive chooser lists the drives again (the program information and SD windows come later).
   sd_.OnVolumeChange([this] {
     if (sd_.driveChooserOpen) CurrentPrompts().RefreshDriveChooser();
   });
-  // A recording that lay on the removed card stops, and the list of that card goes.
+  // A recording that lay on the removed card stops (or its open is cancelled), and the rows of
+  // that card go, whatever was playing.
   if (removedRoot.isEmpty()) return;
-  const QString prefix = removedRoot.endsWith(u'/') ? removedRoot : removedRoot + u'/';
-  const bool onCard = (!control_->frontPath.isEmpty() && control_->frontPath.startsWith(prefix)) ||
-                      (!control_->rearPath.isEmpty() && control_->rearPath.startsWith(prefix));
-  if (!onCard || !control_->loaded) return;
-  control_->ProgramStop(false);
-  list_.ClearPlayList(false, true);
-  ShowPlayButton(true);
-  SetTransportPlaying(false);
+  control_->CardRemoved(removedRoot);
+  list_.RemoveRowsUnder(removedRoot);
 }
 
 // ---- the view ----
@@ -368,7 +398,11 @@ void CTarvikDlg::ShowVideoAreas(bool front, bool rear) {
   rearArea_->setVisible(rear);
 }
 
-void CTarvikDlg::SetSliderPos(int pos) { slider_->SetPos(pos); }
+// While the user holds the thumb, the time display does not move it: the release seeks to where
+// the user put it.
+void CTarvikDlg::SetSliderPos(int pos) {
+  if (!slider_->IsDragging()) slider_->SetPos(pos);
+}
 
 void CTarvikDlg::TimeTextsChanged() {
   dash_->UpdateTimeLabels(control_->elapsedText, control_->totalText);
@@ -393,7 +427,9 @@ void CTarvikDlg::DrawDashboard() {
   update();
 }
 
-void CTarvikDlg::UpdateInstruments(double seconds) { dash_->UpdateInstruments(seconds); }
+void CTarvikDlg::UpdateInstruments(double seconds) {
+  dash_->UpdateInstruments(seconds);
+}
 
 void CTarvikDlg::RefreshGraph() {
   // Without media the graph timer has nothing to follow.
@@ -402,19 +438,32 @@ void CTarvikDlg::RefreshGraph() {
   dash_->RefreshGraph(in);
 }
 
-void CTarvikDlg::ShowGraphColumnValues(int column) { dash_->ShowGraphColumnValues(column); }
-void CTarvikDlg::RateChanged(float) { update(); }
-void CTarvikDlg::VolumeChanged(int) { update(); }
+void CTarvikDlg::ShowGraphColumnValues(int column) {
+  dash_->ShowGraphColumnValues(column);
+}
+void CTarvikDlg::RateChanged(float) {
+  update();
+}
+void CTarvikDlg::VolumeChanged(int) {
+  update();
+}
 
 void CTarvikDlg::CopyProgress(qint64 done, qint64 total) {
-  if (total <= 0) return;
+  if (total <= 0 || done >= total) {
+    copyProgress_->hide();
+    return;
+  }
   copyProgress_->setValue(static_cast<int>(done * 1000 / total));
   copyProgress_->show();
   copyProgress_->raise();
 }
 
-void CTarvikDlg::FocusPlayList() { listView_->setFocus(); }
-void CTarvikDlg::Repaint() { update(); }
+void CTarvikDlg::FocusPlayList() {
+  listView_->setFocus();
+}
+void CTarvikDlg::Repaint() {
+  update();
+}
 
 void CTarvikDlg::paintEvent(QPaintEvent*) {
   const Skin& skin = Skin::Current();
