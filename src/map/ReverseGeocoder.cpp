@@ -24,18 +24,19 @@ QString WithSlash(QString base) {
   return base;
 }
 
-// The text of the first element of each wanted name, and whether it was there at all.
-std::map<QString, QString> FirstTexts(const QByteArray& xml, std::initializer_list<const char*> names, bool* ok) {
+// The text of the first element of each wanted name, and whether the container was there.
+std::map<QString, QString> FirstTexts(const QByteArray& xml, QLatin1String container,
+                                      std::initializer_list<const char*> names, bool* ok) {
   std::map<QString, QString> found;
   QXmlStreamReader reader(xml);
   while (!reader.atEnd()) {
     if (reader.readNext() != QXmlStreamReader::StartElement) continue;
     const QString name = reader.name().toString();
-    bool wanted = false;
+    bool wanted = name == container;
     for (const char* n : names) wanted = wanted || name == QLatin1String(n);
     if (!wanted || found.count(name)) continue;
-    // Elements that hold others (Nominatim's addressparts) count as present with no text.
-    found[name] = reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+    // An element that holds the others (location, addressparts) only counts as present.
+    found[name] = name == container ? QString() : reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
   }
   *ok = !reader.hasError();
   return found;
@@ -70,7 +71,7 @@ QUrl GeocodeRequestUrl(const QString& baseUrl, const QString& appId, double lati
 
 std::optional<AddressLines> ParseGeocodeAnswer(const QByteArray& xml) {
   bool ok = false;
-  const auto t = FirstTexts(xml, {"location", "country", "state", "county", "town"}, &ok);
+  const auto t = FirstTexts(xml, QLatin1String("location"), {"country", "state", "county", "town"}, &ok);
   if (!t.count(QStringLiteral("location"))) return std::nullopt;  // an ErrorMesg answer
   return AddressLines{Join(FirstOf(t, {"country"}), FirstOf(t, {"state"})),
                       Join(FirstOf(t, {"county"}), FirstOf(t, {"town"}))};
@@ -90,8 +91,8 @@ QUrl NominatimRequestUrl(const QString& baseUrl, double latitude, double longitu
 
 std::optional<AddressLines> ParseNominatimAnswer(const QByteArray& xml) {
   bool ok = false;
-  const auto t = FirstTexts(xml, {"addressparts", "country", "state", "county", "city", "town", "village", "suburb"},
-                            &ok);
+  const auto t = FirstTexts(xml, QLatin1String("addressparts"),
+                            {"country", "state", "county", "city", "town", "village", "suburb"}, &ok);
   if (!t.count(QStringLiteral("addressparts"))) return std::nullopt;
   return AddressLines{Join(FirstOf(t, {"country"}), FirstOf(t, {"state"})),
                       Join(FirstOf(t, {"county", "city"}), FirstOf(t, {"town", "village", "suburb"}))};

@@ -1,7 +1,6 @@
 #include "ui/map/WebBrowser20.h"
 
-#include "platform/DataRoot.h"
-
+#include <QCoreApplication>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineScript>
@@ -11,13 +10,11 @@
 namespace kv {
 namespace {
 
-// One profile for both windows, its cache and storage kept in the data root with the rest of
-// what the viewer writes, so tiles seen once come from the disk.
+// One profile for both windows. It keeps nothing on disk: the viewer writes only under its data
+// root, and a profile folder there would outlive a data root that tests or users change.
 QWebEngineProfile* MapProfile() {
   static QWebEngineProfile* profile = [] {
-    auto* p = new QWebEngineProfile(QStringLiteral("Kestrivane"));
-    p->setPersistentStoragePath(DataPath(QStringLiteral("WebEngine")));
-    p->setCachePath(DataPath(QStringLiteral("WebEngine/Cache")));
+    auto* p = new QWebEngineProfile(qApp);
     p->setHttpUserAgent(p->httpUserAgent() + QStringLiteral(" Kestrivane/") + QStringLiteral(KV_VERSION));
     return p;
   }();
