@@ -3,20 +3,23 @@
 #include "app/VideoArea.h"
 #include "common/FileNameTable.h"
 #include "common/Folders.h"
+#include "common/Internet.h"
 #include "common/Messages.h"
-#include "platform/DataRoot.h"
-#include "platform/Prompts.h"
-#include "platform/VolumeWatcher.h"
-#include "player/PlayerBase.h"
-#include "settings/TextTable.h"
-#include "settings/ViewerSettings.h"
 #include "ui/controls/BitmapSlider.h"
 #include "ui/controls/Skin.h"
 #include "ui/controls/SkinButton.h"
+#include "platform/DataRoot.h"
+#include "platform/Prompts.h"
+#include "platform/VolumeWatcher.h"
 #include "ui/instruments/CarInfo.h"
 #include "ui/instruments/Dashboard.h"
 #include "ui/instruments/EventDlg.h"
 #include "ui/instruments/GraphDlg.h"
+#include "ui/map/MapDlg.h"
+#include "ui/map/Router.h"
+#include "player/PlayerBase.h"
+#include "settings/TextTable.h"
+#include "settings/ViewerSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -43,10 +46,10 @@ struct ButtonTip {
   int tip;  // −1: no tool tip
 };
 constexpr ButtonTip kButtons[] = {
-    {1003, 0},  {1004, 1},  {1005, 2},  {1012, 3},  {1009, 4},  {1013, 5},  {1014, 6},
-    {1015, 7},  {1016, 8},  {1017, 9},  {1023, 10}, {1026, 11}, {1025, 12}, {1018, 13},
-    {1031, 14}, {1019, 15}, {1021, 16}, {1022, 17}, {1064, 18}, {1008, 19}, {1010, 20},
-    {1070, 25}, {1072, 24}, {1128, 26}, {1129, 27}, {1133, 29}, {2010, 31}, {1134, -1},
+    {1003, 0},  {1004, 1},  {1005, 2},  {1012, 3},  {1009, 4},  {1013, 5},  {1014, 6},  {1015, 7},
+    {1016, 8},  {1017, 9},  {1023, 10}, {1026, 11}, {1025, 12}, {1018, 13}, {1031, 14}, {1019, 15},
+    {1021, 16}, {1022, 17}, {1064, 18}, {1008, 19}, {1010, 20}, {1070, 25}, {1072, 24}, {1128, 26},
+    {1129, 27}, {1133, 29}, {2010, 31}, {1134, -1},
 };
 constexpr int kTransportButtons[] = {1003, 1004, 1005};
 
@@ -69,8 +72,7 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
   QPainterPath shape;
   shape.addRoundedRect(QRectF(5, 5, 937, 740), 10, 10);
   setMask(QRegion(shape.toFillPolygon().toPolygon()));
-  if (const QScreen* screen = QGuiApplication::primaryScreen())
-    move(MainWindowPlacement(screen->availableGeometry()));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) move(MainWindowPlacement(screen->availableGeometry()));
 
   // Stale decoded data of an earlier run is gone before anything opens.
   EnsureDataFolders();
@@ -84,6 +86,14 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
   control_->onStartPlaybackTimers = [this] {
     if (carInfo_) carInfo_->StartUpdates();
   };
+  control_->mapWindowOpen = [this] { return MapWindowOpen(); };
+  control_->onMapStart = [this] {
+    if (MapWindowOpen()) mapDlg_->LoadMapPage();
+  };
+  control_->onMapUpdate = [this] {
+    if (MapWindowOpen()) mapDlg_->ShowCurrentPosition();
+  };
+  control_->onNetCheck = [this] { NetCheck(); };
   dash_ = new CDashboard(info_, events_, this);
   connect(dash_, &CDashboard::Changed, this, &CTarvikDlg::CopyDashLabels);
   // The settings (and with them the language) come before the controls that show texts.
@@ -161,8 +171,7 @@ void CTarvikDlg::CreateControls() {
   slider_->DrawFocusRect(false, false);
   slider_->SetRange(0, 10000, true);
   slider_->move(area::kSeekBar.topLeft());
-  connect(slider_, &CBitmapSlider::SliderMoving, this,
-          [this](int, int pos) { control_->OnSliderMoving(pos); });
+  connect(slider_, &CBitmapSlider::SliderMoving, this, [this](int, int pos) { control_->OnSliderMoving(pos); });
   connect(slider_, &CBitmapSlider::SliderMoved, this, [this](int, int pos) { control_->OnSliderMoved(pos); });
 
   // Time texts (1186, 1187): white on light grey; the dashboard texts (1188–1194) on dark grey.
@@ -213,8 +222,8 @@ void CTarvikDlg::LoadSettings() {
   const ViewerPreferences prefs = LoadViewerPreferences();
   SetLanguage(prefs.language);
   markRoute_ = prefs.markRoute;
-  if (const std::optional<int> interval = MapIntervalFor(prefs.routeInterval))
-    control_->mapInterval = *interval;
+  if (mapDlg_) mapDlg_->markRoute = markRoute_;
+  if (const std::optional<int> interval = MapIntervalFor(prefs.routeInterval)) control_->mapInterval = *interval;
   control_->SetVolumeLevel(prefs.volume);
   dash_->speedUnitKmh = prefs.speedUnit != 0;
   if (control_->TimerRunning(TIMER_MAP_UPDATE) && control_->mapInterval > 0)
@@ -241,45 +250,19 @@ void CTarvikDlg::OpenPaths(const QStringList& paths) {
 void CTarvikDlg::Command(int id) {
   PlaybackControl& c = *control_;
   switch (id) {
-    case 1004:
-      c.PlayCurrent();
-      break;
-    case 1005:
-      c.Pause();
-      break;
-    case 1003:
-      c.StopPlayback();
-      break;
-    case 1031:
-      c.RateUp();
-      break;
-    case 1019:
-      c.RateDown();
-      break;
-    case 1008:
-      c.VolumeUp();
-      break;
-    case 1010:
-      c.VolumeDown();
-      break;
-    case 1009:
-      list_.Open(c.busy);
-      break;
-    case 1025:
-      list_.DeleteItem();
-      break;
-    case 1026:
-      list_.DeleteAll();
-      break;
-    case 1023:
-      Decryption();
-      break;
-    case 1012:
-      Close();
-      break;
-    case 1018:
-      showMinimized();
-      break;
+    case 1004: c.PlayCurrent(); break;
+    case 1005: c.Pause(); break;
+    case 1003: c.StopPlayback(); break;
+    case 1031: c.RateUp(); break;
+    case 1019: c.RateDown(); break;
+    case 1008: c.VolumeUp(); break;
+    case 1010: c.VolumeDown(); break;
+    case 1009: list_.Open(c.busy); break;
+    case 1025: list_.DeleteItem(); break;
+    case 1026: list_.DeleteAll(); break;
+    case 1023: Decryption(); break;
+    case 1012: Close(); break;
+    case 1018: showMinimized(); break;
     case 1070:
     case 1072:
       // One place for both: the pressed one hides and the other shows.
@@ -293,6 +276,8 @@ void CTarvikDlg::Command(int id) {
       events.exec();
       break;
     }
+    case 1133: MapCommand(); break;
+    case 1129: RouteCommand(); break;
     case 1134:
       if (!carInfo_) carInfo_ = new CCarInfo(this);
       carInfo_->show();
@@ -301,19 +286,14 @@ void CTarvikDlg::Command(int id) {
     case 1016:
     case 1015:
     case 1022:
-    case 1014:
-    case 1129:
-      SdCommand(id);
-      break;
-    default:
-      break;  // the windows of these buttons come later
+    case 1014: SdCommand(id); break;
+    default: break;  // the windows of these buttons come later
   }
 }
 
 // The SD commands: search for the card, tell the user when there is none, then open the command's
 // window (those that exist yet).
 void CTarvikDlg::SdCommand(int id) {
-  if (id == 1129 && control_->playing) control_->Pause();
   if (id == 1014 && sd_.sdDrive != 0) return;
   QApplication::setOverrideCursor(Qt::WaitCursor);
   sd_.SearchWithWaitBox();
@@ -330,8 +310,72 @@ void CTarvikDlg::SdCommand(int id) {
     case 1016:
       RunSdPasswordWindow(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; });
       break;
-    default:
-      break;
+    default: break;
+  }
+}
+
+CMapDlg* CTarvikDlg::MapWindow() const { return mapDlg_; }
+CRouter* CTarvikDlg::RouteWindow() const { return router_; }
+bool CTarvikDlg::MapWindowOpen() const { return mapDlg_ && mapOpen_; }
+
+// MAP: the map window is made on first use (that starts the web engine) and shown again after.
+void CTarvikDlg::MapCommand() {
+  if (control_->busy || MapWindowOpen()) return;
+  if (!mapDlg_) {
+    mapDlg_ = new CMapDlg(info_, this);
+    mapDlg_->markRoute = markRoute_;
+    connect(mapDlg_, &CMapDlg::Closed, this, [this] {
+      mapOpen_ = false;
+      control_->StopTimer(TIMER_MAP_UPDATE);
+      // Unknown again, so the next check after a reopen starts the map timers anew.
+      control_->netState = -1;
+    });
+  }
+  mapOpen_ = true;
+  mapDlg_->show();
+  mapDlg_->raise();
+}
+
+// DRIVE: playback pauses while the route window is used; its CLOSE plays on.
+void CTarvikDlg::RouteCommand() {
+  if (control_->playing) control_->Pause();
+  if (!router_) {
+    router_ = new CRouter(sd_, this);
+    connect(router_, &CRouter::Closed, this, [this] {
+      // PLAY with nothing loaded and no row chosen would only complain.
+      if (control_->loaded || list_.GetSelectedItem() >= 0) control_->PlayCurrent();
+    });
+  }
+  router_->show();
+  router_->raise();
+  router_->activateWindow();
+}
+
+void CTarvikDlg::ReloadMapLanguage() {
+  if (MapWindowOpen()) {
+    mapDlg_->ApplyLanguage();
+    mapDlg_->LoadMapPage();
+  }
+  if (router_ && router_->isVisible()) {
+    router_->ApplyLanguage();
+    router_->LoadMapPage();
+  }
+}
+
+// The map's on-line state, looked at every 3 s while the map window is open and something plays.
+void CTarvikDlg::NetCheck() {
+  if (!MapWindowOpen() || !control_->SomethingPlayingOrPaused()) return;
+  if (IsInternetConnected()) {
+    if (control_->netState != 1) {
+      control_->netState = 1;
+      mapDlg_->ShowBrowser(false);
+      control_->StartTimer(TIMER_MAP_START, 1000);
+    }
+  } else if (control_->netState != 0) {
+    control_->StopTimer(TIMER_MAP_UPDATE);
+    control_->netState = 0;
+    mapDlg_->ShowBrowser(true);
+    mapDlg_->DrawOfflinePicture();
   }
 }
 
@@ -360,13 +404,9 @@ void CTarvikDlg::closeEvent(QCloseEvent* event) {
 
 // ---- volumes ----
 
-void CTarvikDlg::OnVolumeArrived(char, const QString&) {
-  VolumeChange(QString());
-}
+void CTarvikDlg::OnVolumeArrived(char, const QString&) { VolumeChange(QString()); }
 
-void CTarvikDlg::OnVolumeRemoved(char, const QString& root) {
-  VolumeChange(root);
-}
+void CTarvikDlg::OnVolumeRemoved(char, const QString& root) { VolumeChange(root); }
 
 void CTarvikDlg::VolumeChange(const QString& removedRoot) {
   // The open drive chooser lists the drives again (the program information and SD windows come later).
@@ -422,14 +462,17 @@ void CTarvikDlg::ResetDashboard() {
 }
 
 void CTarvikDlg::DrawDashboard() {
+  // The first recording of the run starts on a clean map.
+  if (!overlayCleared_ && control_->openedThisRun) {
+    overlayCleared_ = true;
+    if (mapDlg_) mapDlg_->ClearOverlay();
+  }
   copyProgress_->hide();
   dash_->ClearTimeBar();
   update();
 }
 
-void CTarvikDlg::UpdateInstruments(double seconds) {
-  dash_->UpdateInstruments(seconds);
-}
+void CTarvikDlg::UpdateInstruments(double seconds) { dash_->UpdateInstruments(seconds); }
 
 void CTarvikDlg::RefreshGraph() {
   // Without media the graph timer has nothing to follow.
@@ -438,15 +481,9 @@ void CTarvikDlg::RefreshGraph() {
   dash_->RefreshGraph(in);
 }
 
-void CTarvikDlg::ShowGraphColumnValues(int column) {
-  dash_->ShowGraphColumnValues(column);
-}
-void CTarvikDlg::RateChanged(float) {
-  update();
-}
-void CTarvikDlg::VolumeChanged(int) {
-  update();
-}
+void CTarvikDlg::ShowGraphColumnValues(int column) { dash_->ShowGraphColumnValues(column); }
+void CTarvikDlg::RateChanged(float) { update(); }
+void CTarvikDlg::VolumeChanged(int) { update(); }
 
 void CTarvikDlg::CopyProgress(qint64 done, qint64 total) {
   if (total <= 0 || done >= total) {
@@ -458,12 +495,8 @@ void CTarvikDlg::CopyProgress(qint64 done, qint64 total) {
   copyProgress_->raise();
 }
 
-void CTarvikDlg::FocusPlayList() {
-  listView_->setFocus();
-}
-void CTarvikDlg::Repaint() {
-  update();
-}
+void CTarvikDlg::FocusPlayList() { listView_->setFocus(); }
+void CTarvikDlg::Repaint() { update(); }
 
 void CTarvikDlg::paintEvent(QPaintEvent*) {
   const Skin& skin = Skin::Current();
@@ -494,6 +527,9 @@ void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool CTarvikDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Back to the main window: an open map window comes back with it.
+  if (watched == this && event->type() == QEvent::WindowActivate && MapWindowOpen() && !mapDlg_->isVisible())
+    mapDlg_->show();
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QWidget::eventFilter(watched, event);
