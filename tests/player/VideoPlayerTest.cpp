@@ -183,7 +183,7 @@ TEST_F(VideoPlayerTest, SeekAndRate) {
   player.Play();
   for (const float rate : {2.0f, 0.5f, 1.0f}) {
     player.SetRate(rate);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return player.EngineRate() == rate; }, kWaitMs))
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(player.EngineRate() - rate) < 0.01f; }, kWaitMs))
         << rate << " reported " << player.EngineRate();
   }
 
