@@ -3,10 +3,15 @@
 #include "common/FileNames.h"
 #include "platform/DriveTable.h"
 #include "platform/Prompts.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
 
 namespace kv {
 namespace {
@@ -20,28 +25,30 @@ bool IsFixedDriveRoot(const QString& folder) {
 
 }  // namespace
 
-// Whether a file can be written at `path`. A file of that name that was there before is opened
-// without truncation and left alone: a card's own file must never be lost to a test.
+// Whether a file can be written at `path`. Whatever already has that name (a card's own file, a
+// link, a FIFO that would block the open) is never opened: a fresh name in the same folder is
+// tried instead, and only what the probe itself made is deleted.
 bool ProbeWrite(const QString& path) {
-  QFile probe(path);
-  if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-    probe.close();
-    probe.remove();
-    return true;
+  {
+    QFile probe;
+    if (CreateNewFile(probe, path, 0644)) {
+      probe.close();
+      QFile::remove(path);
+      return true;
+    }
+    if (errno != EEXIST) return false;
   }
-  if (probe.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-    probe.close();
-    return true;
-  }
-  return false;
+  QTemporaryFile fresh(QFileInfo(path).path() + QStringLiteral("/.probe_XXXXXX"));
+  return fresh.open();
 }
 
 void FindFrontRecordings(const QString& folder, QStringList& list) {
   if (folder.isEmpty()) return;
   const QDirIterator::IteratorFlags flags =
       IsFixedDriveRoot(folder) ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories;
-  // Hidden and system files count, as every file on the card does.
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, flags);
+  // Hidden files count, as every file on the card does; only plain files, never a link, FIFO or
+  // device node (opening one would follow it out of the card or block the window).
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, flags);
   while (it.hasNext()) {
     it.next();
     // The name itself must be the recording name; a key that spans a folder separator is not one.
@@ -56,7 +63,8 @@ char FindWritableSdDrive(int* anyRemovable) {
     if (drives.TypeOf(letter) != DriveType::Removable) continue;
     const QString setup = drives.Root(letter) + QStringLiteral("/Setup");
     QDir().mkdir(setup);  // may exist already, or the card may be write-protected
-    if (ProbeWrite(setup + QStringLiteral("/test.bin"))) return letter;
+    // A "Setup" that is a link leads off the card: such a card is not written to.
+    if (IsPlainFolder(setup) && ProbeWrite(setup + QStringLiteral("/test.bin"))) return letter;
     // A card that cannot be written: the flag is left alone by a later success.
     if (anyRemovable) *anyRemovable = 1;
     seen = true;

@@ -37,6 +37,9 @@ struct DrivingLog {
   std::vector<TripSummary> trips;
 };
 
+// The most records a log may hold: 5,825 hours of driving at one record per 10 seconds.
+inline constexpr long long kMaxDrivingLogRecords = 2LL * 1024 * 1024;
+
 // Reads a driving log into `log` and computes its trips. A file that cannot be opened leaves
 // `log` as it was and counts as done (true). A file shorter than one record, larger than any
 // camera writes, that cannot be read to its end or that holds a time stamp after 2100 is not a

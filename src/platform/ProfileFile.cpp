@@ -1,9 +1,14 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/DataRoot.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -48,8 +53,9 @@ QByteArray Encode(const QString& text, Encoding encoding) {
 Document Load(const QString& path, ProfileText text) {
   Document doc;
   doc.encoding = text == ProfileText::Ansi ? Encoding::Ansi : Encoding::Utf8;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return doc;
+  QFile file;
+  // An event file or set-up file on a card may be a FIFO: never wait on one.
+  if (!OpenRegularFile(file, path, QIODevice::ReadOnly, Links::Follow)) return doc;
   doc.exists = true;
   doc.tooLarge = file.size() > ProfileFile::kMaxFileSize;
   QByteArray bytes = file.read(ProfileFile::kMaxFileSize);
@@ -103,6 +109,11 @@ Document Load(const QString& path, ProfileText text) {
   return doc;
 }
 
+bool IsUnderDataRoot(const QString& path) {
+  const QString root = DataRoot() + u'/';
+  return QFileInfo(path).absoluteFilePath().startsWith(root);
+}
+
 bool Save(const QString& path, const Document& doc) {
   if (doc.tooLarge) return false;
   QByteArray out;
@@ -114,6 +125,8 @@ bool Save(const QString& path, const Document& doc) {
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
+  // The viewer's own files (the settings hold the services' secrets) are the user's only.
+  if (IsUnderDataRoot(path)) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (file.write(out) != out.size()) {
     file.cancelWriting();
     return false;
@@ -178,6 +191,13 @@ QString OneLine(QString text) {
   text.replace(u'\n', u' ');
   return text;
 }
+
+// A line that starts with '[' reads back as a section header: a key or a line given to write
+// must never open a section of its own.
+bool StartsSection(const QString& text) { return OneLine(text).trimmed().startsWith(u'['); }
+
+// A ']' would end the header early and the rest would be lost on reading.
+bool IsSectionName(const QString& name) { return !name.contains(u']'); }
 
 Line NewLine(const QString& text, const Document& doc) { return Line{text, QByteArray(), doc.eol, true}; }
 
@@ -284,6 +304,7 @@ std::optional<QByteArray> ProfileFile::GetStruct(const QString& section, const Q
 }
 
 bool ProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  if (!IsSectionName(section) || (!key.isNull() && StartsSection(key))) return false;
   Document doc = Load(path_, text_);
   Range r = FindSection(doc, section);
   if (key.isNull()) {  // remove the section
@@ -310,6 +331,7 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
 }
 
 bool ProfileFile::WriteSection(const QString& section, const QStringList& lines) {
+  if (!IsSectionName(section) || std::any_of(lines.begin(), lines.end(), StartsSection)) return false;
   Document doc = Load(path_, text_);
   Range r = FindSection(doc, section);
   if (r.header < 0) {

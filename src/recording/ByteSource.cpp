@@ -1,5 +1,7 @@
 #include "recording/ByteSource.h"
 
+#include "platform/SafeFile.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,8 +14,9 @@ bool RangeInside(qint64 offset, qint64 length, qint64 size) {
 }
 
 // Unbuffered: the reader jumps between a few far-apart boxes, so read-ahead would only waste.
-FileByteSource::FileByteSource(const QString& path) : m_file(path) {
-  m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+// Only a regular file: a FIFO named like a recording would block the reader for good.
+FileByteSource::FileByteSource(const QString& path) {
+  OpenRegularFile(m_file, path, QIODevice::ReadOnly | QIODevice::Unbuffered, Links::Follow);
 }
 
 bool FileByteSource::IsOpen() const {

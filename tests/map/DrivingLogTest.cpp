@@ -107,11 +107,12 @@ TEST_F(DrivingLogTest, FileThatCannotBeOpenedChangesNothing) {
   EXPECT_EQ(log.trips[0].last, 2);
 }
 
-TEST_F(DrivingLogTest, AbsurdSizeIsRefusedBeforeAllocating) {
-  // Sparse: nothing is written, and the reader must not try to hold 64 Mi records in memory.
+TEST_F(DrivingLogTest, LogLargerThanYearsOfDrivingIsRefusedBeforeReading) {
+  // Sparse zeros are valid records (1970-01-01); one record past the limit is not a log, however
+  // valid its records are, and is refused before anything is held in memory.
   const QString path = home_.Write(QStringLiteral("huge.dat"), QByteArray());
   QFile file(path);
-  ASSERT_TRUE(file.resize((qint64{64} * 1024 * 1024 + 1) * 32));
+  ASSERT_TRUE(file.resize((kMaxDrivingLogRecords + 1) * 32));
   DrivingLog log = StaleLog();
   EXPECT_FALSE(ReadDrivingLog(path, log));
   EXPECT_TRUE(log.records.empty());

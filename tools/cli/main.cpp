@@ -151,6 +151,10 @@ int main(int argc, char* argv[]) {
   kv::SetLanguage(1);
   kv::InstallPrompts(&kv::cli::Messages());
 
+  if (const QString error = kv::DataRootError(); !error.isEmpty()) {
+    kv::cli::Err() << "kestrivane-cli: " << error << Qt::endl;
+    return 2;
+  }
   QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty()) return kv::cli::Usage();
   using Command = std::function<int(const QStringList&)>;
