@@ -77,10 +77,10 @@ bool ReadRecords(QFile& file, qint64 count, std::vector<DrivingLogRecord>& recor
 
 void ComputeSegments(std::vector<DrivingLogRecord>& records) {
   if (records.size() < 2) return;
-  double lat = DegreesFromPositionText(PositionText(records[0].latitude));
+  double lat = DegreesFromPositionText(PositionText(records[0].latitude), 90.0);
   double lon = DegreesFromPositionText(PositionText(records[0].longitude));
   for (size_t i = 0; i + 1 < records.size(); ++i) {
-    const double nextLat = DegreesFromPositionText(PositionText(records[i + 1].latitude));
+    const double nextLat = DegreesFromPositionText(PositionText(records[i + 1].latitude), 90.0);
     const double nextLon = DegreesFromPositionText(PositionText(records[i + 1].longitude));
     const double km = GeodesicDistanceKm(lat, lon, nextLat, nextLon);
     records[i].segmentKm = km > kMaxSegmentKm ? 0.0 : km;
@@ -152,7 +152,7 @@ void ComputeTrips(DrivingLog& log) {
       // Standing still with a fix on the next sample is stopped; without a fix (latitude 0, or
       // a negative text) the camera cannot tell, and the sample counts as driving.
       const double nextLatitude =
-          DegreesFromPositionText(PositionText(records[static_cast<size_t>(i) + 1].latitude));
+          DegreesFromPositionText(PositionText(records[static_cast<size_t>(i) + 1].latitude), 90.0);
       if (nextLatitude > 0 && r.speed == 0)
         ++acc.stoppedSamples;
       else

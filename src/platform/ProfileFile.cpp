@@ -50,6 +50,22 @@ QByteArray Encode(const QString& text, Encoding encoding) {
   }
 }
 
+// A lone CR ends a line as LF and CR LF do: left inside a value it would reach a list or a
+// report and break its lines there. Each line keeps its own end, so the file is written back
+// byte for byte.
+template <typename View>
+qsizetype NextLineEnd(View text, qsizetype from) {
+  for (qsizetype i = from; i < text.size(); ++i)
+    if (text[i] == '\n' || text[i] == '\r') return i;
+  return -1;
+}
+
+template <typename View>
+QByteArray LineEndAt(View text, qsizetype at) {
+  if (text[at] == '\n') return "\n";
+  return at + 1 < text.size() && text[at + 1] == '\n' ? QByteArray("\r\n") : QByteArray("\r");
+}
+
 Document Load(const QString& path, ProfileText text) {
   Document doc;
   doc.encoding = text == ProfileText::Ansi ? Encoding::Ansi : Encoding::Utf8;
@@ -69,18 +85,18 @@ Document Load(const QString& path, ProfileText text) {
     qsizetype start = 0;
     bool sawCrLf = false, sawLf = false;
     while (start <= all.size()) {
-      const qsizetype lf = all.indexOf(u'\n', start);
-      QString lineText = all.mid(start, lf < 0 ? -1 : lf - start);
+      const qsizetype end = NextLineEnd(QStringView(all), start);
+      const QString lineText = all.mid(start, end < 0 ? -1 : end - start);
       QByteArray eol;
-      if (lf >= 0) {
-        eol = lineText.endsWith(u'\r') ? QByteArray("\r\n") : QByteArray("\n");
-        if (eol.size() == 2) lineText.chop(1);
-        (eol.size() == 2 ? sawCrLf : sawLf) = true;
+      if (end >= 0) {
+        eol = LineEndAt(QStringView(all), end);
+        if (eol == "\r\n") sawCrLf = true;
+        if (eol == "\n") sawLf = true;
       }
-      if (lf < 0 && lineText.isEmpty()) break;
+      if (end < 0 && lineText.isEmpty()) break;
       doc.lines.push_back({lineText, Encode(lineText, doc.encoding), eol, false});
-      if (lf < 0) break;
-      start = lf + 1;
+      if (end < 0) break;
+      start = end + eol.size();
     }
     doc.eol = (sawLf && !sawCrLf) ? "\n" : "\r\n";
     return doc;
@@ -92,18 +108,18 @@ Document Load(const QString& path, ProfileText text) {
   bool sawCrLf = false, sawLf = false;
   qsizetype start = 0;
   while (start <= bytes.size()) {
-    const qsizetype lf = bytes.indexOf('\n', start);
-    QByteArray raw = bytes.mid(start, lf < 0 ? -1 : lf - start);
+    const qsizetype end = NextLineEnd(QByteArrayView(bytes), start);
+    const QByteArray raw = bytes.mid(start, end < 0 ? -1 : end - start);
     QByteArray eol;
-    if (lf >= 0) {
-      eol = raw.endsWith('\r') ? QByteArray("\r\n") : QByteArray("\n");
-      if (eol.size() == 2) raw.chop(1);
-      (eol.size() == 2 ? sawCrLf : sawLf) = true;
+    if (end >= 0) {
+      eol = LineEndAt(QByteArrayView(bytes), end);
+      if (eol == "\r\n") sawCrLf = true;
+      if (eol == "\n") sawLf = true;
     }
-    if (lf < 0 && raw.isEmpty()) break;
+    if (end < 0 && raw.isEmpty()) break;
     doc.lines.push_back({Decode(raw, doc.encoding), raw, eol, false});
-    if (lf < 0) break;
-    start = lf + 1;
+    if (end < 0) break;
+    start = end + eol.size();
   }
   doc.eol = (sawLf && !sawCrLf) ? "\n" : "\r\n";
   return doc;
