@@ -9,7 +9,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 
@@ -25,21 +24,19 @@ bool IsFixedDriveRoot(const QString& folder) {
 
 }  // namespace
 
-// Whether a file can be written at `path`. Whatever already has that name (a card's own file, a
-// link, a FIFO that would block the open) is never opened: a fresh name in the same folder is
-// tried instead, and only what the probe itself made is deleted.
+// Whether a file can be written at `path`. A file of that name that was there before is opened
+// without truncation and left alone: a card's own file must never be lost to a test. Anything
+// else with that name (a link, a FIFO that would block the open, a device, a folder) is never
+// opened and fails the probe, as creating a file there would.
 bool ProbeWrite(const QString& path) {
-  {
-    QFile probe;
-    if (CreateNewFile(probe, path, 0644)) {
-      probe.close();
-      QFile::remove(path);
-      return true;
-    }
-    if (errno != EEXIST) return false;
+  QFile probe;
+  if (CreateNewFile(probe, path, 0644)) {
+    probe.close();
+    QFile::remove(path);
+    return true;
   }
-  QTemporaryFile fresh(QFileInfo(path).path() + QStringLiteral("/.probe_XXXXXX"));
-  return fresh.open();
+  if (errno != EEXIST) return false;
+  return OpenRegularFile(probe, path, QIODevice::WriteOnly | QIODevice::Append);
 }
 
 void FindFrontRecordings(const QString& folder, QStringList& list) {

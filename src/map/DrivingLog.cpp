@@ -175,9 +175,10 @@ void ComputeTrips(DrivingLog& log) {
     // At most kMaxRecords samples of 10 seconds, which fits in 32 bits.
     trip.drivingSeconds = static_cast<int32_t>(acc.drivingSamples * kSecondsPerSample);
     trip.stoppedSeconds = static_cast<int32_t>(acc.stoppedSamples * kSecondsPerSample);
-    if (acc.drivingSamples > 0) trip.averageKmh = acc.speedSum / static_cast<double>(acc.drivingSamples);
-    trip.maximumKmh = acc.maximumKmh;
-    trip.distanceKm = acc.distanceKm;
+    if (acc.drivingSamples > 0)
+      trip.averageKmh = static_cast<float>(acc.speedSum / static_cast<double>(acc.drivingSamples));
+    trip.maximumKmh = static_cast<float>(acc.maximumKmh);
+    trip.distanceKm = static_cast<float>(acc.distanceKm);
     log.trips.push_back(std::move(trip));
 
     previousLast = i;

@@ -115,6 +115,10 @@ bool MakeFolders(const QString& path, mode_t permissions) {
 }
 
 std::optional<qint64> FreeSpace(const QString& folder) {
+  // Tests stand in for a full disk with KESTRIVANE_FREE_BYTES.
+  bool ok = false;
+  const qint64 forced = qEnvironmentVariableIntValue("KESTRIVANE_FREE_BYTES", &ok);
+  if (ok) return forced;
   struct statvfs fs {};
   if (folder.isEmpty() || ::statvfs(Native(folder).constData(), &fs) != 0) return std::nullopt;
   return static_cast<qint64>(fs.f_bavail) * static_cast<qint64>(fs.f_frsize);

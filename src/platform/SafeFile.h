@@ -40,7 +40,7 @@ bool IsSymLink(const QString& path);
 bool MakeFolders(const QString& path, mode_t permissions);
 
 // Free bytes for an unprivileged writer on the file system holding `folder`; nothing when that
-// cannot be told.
+// cannot be told. KESTRIVANE_FREE_BYTES, when set to a number, is taken instead (tests).
 std::optional<qint64> FreeSpace(const QString& folder);
 
 }  // namespace kv

@@ -43,6 +43,12 @@ bool FileByteSource::ReadAt(qint64 offset, void* buffer, qint64 length) {
   return true;
 }
 
+bool MemoryByteSource::ReadAt(qint64 offset, void* buffer, qint64 length) {
+  if (!RangeInside(offset, length, Size())) return false;
+  if (length > 0) std::memcpy(buffer, bytes_.data() + offset, static_cast<size_t>(length));
+  return true;
+}
+
 PatchedHeaderSource::PatchedHeaderSource(const QString& path, std::span<const uint8_t, kHeaderSize> header)
     : file_(path) {
   std::copy(header.begin(), header.end(), header_.begin());

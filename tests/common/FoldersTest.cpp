@@ -161,12 +161,17 @@ TEST_F(FoldersTest, HostileCardNeitherBlocksNorLeadsOffTheCard) {
                              home.File("card/Verizivi/drf0_20100101_000000.mp4")};
   const DrivesOverride drives("E=" + home.File("card"));
 
-  char found = 0;
+  // What holds the probe's name is never opened; the probe fails as creating the file would.
+  char found = 'x';
   EXPECT_TRUE(EndsWithoutBlocking([&] { found = FindWritableSdDrive(nullptr); }, fifos));
-  EXPECT_EQ(found, 'E');
-  int writable = 0;
+  EXPECT_EQ(found, 0);
+  int writable = -1;
   EXPECT_TRUE(EndsWithoutBlocking([&] { writable = IsFolderWritable(home.File("folder")); }, fifos));
-  EXPECT_EQ(writable, 1);
+  EXPECT_EQ(writable, 0);
+  const QString linked = home.File("linked");
+  QDir().mkpath(linked);
+  ASSERT_TRUE(QFile::link(outside, linked + "/driveTest.bin"));
+  EXPECT_EQ(IsFolderWritable(linked), 0);
   QStringList recordings;
   FindFrontRecordings(home.File("card"), recordings);
   EXPECT_EQ(recordings, QStringList{real});  // no FIFO, no link
