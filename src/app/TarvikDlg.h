@@ -21,6 +21,8 @@ namespace kv {
 
 class CBitmapSlider;
 class CCarInfo;
+class CMapDlg;
+class CRouter;
 class CDashboard;
 struct DashboardInputs;
 class PlayerBase;
@@ -66,6 +68,13 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void OpenPaths(const QStringList& paths);
   // The command of a button, as a click would run it.
   void Command(int id);
+  // The map and route windows (null until first opened) and whether they are open (shown).
+  CMapDlg* MapWindow() const;
+  CRouter* RouteWindow() const;
+  bool MapWindowOpen() const;
+  // After the language changed: the open map and route windows take the new texts and page at
+  // once; hidden ones do when they are next shown.
+  void ReloadMapLanguage();
 
   // PlaybackView
   void ShowPlayButton(bool play) override;
@@ -101,6 +110,9 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void Decryption();
   void Close();
   void CopyDashLabels();
+  void MapCommand();
+  void RouteCommand();
+  void NetCheck();
 
   std::unique_ptr<PlayerBase> front_, rear_;
   std::unique_ptr<Pacer> pacer_;
@@ -122,6 +134,10 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   VolumeWatcher* volumes_ = nullptr;
   CDashboard* dash_ = nullptr;
   QPointer<CCarInfo> carInfo_;
+  QPointer<CMapDlg> mapDlg_;
+  bool mapOpen_ = false;
+  bool overlayCleared_ = false;  // the first recording of the run cleared the map's drawings
+  QPointer<CRouter> router_;
   int markRoute_ = 1;
   bool closed_ = false;
 };
