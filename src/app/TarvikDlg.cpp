@@ -121,6 +121,9 @@ CTarvikDlg::~CTarvikDlg() {
   qApp->removeEventFilter(this);
   if (!closed_) control_->ExitSequence();
   delete carInfo_;
+  // Before the drive data and card state they read go with this window.
+  delete router_;
+  delete mapDlg_;
 }
 
 QLabel* CTarvikDlg::DashLabel(int id) const {
@@ -341,6 +344,8 @@ void CTarvikDlg::MapCommand() {
 // DRIVE: playback pauses while the route window is used; its CLOSE plays on.
 void CTarvikDlg::RouteCommand() {
   if (control_->playing) control_->Pause();
+  // The window shows the card's driver and car number; a quick look finds a card not yet known.
+  if (sd_.sdDrive == 0) sd_.SearchStep();
   if (!router_) {
     router_ = new CRouter(sd_, this);
     connect(router_, &CRouter::Closed, this, [this] {
