@@ -22,6 +22,7 @@ namespace kv {
 class CBitmapSlider;
 class CCarInfo;
 class CDashboard;
+class CSDDownLoad;
 struct DashboardInputs;
 class PlayerBase;
 class SkinButton;
@@ -122,6 +123,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   VolumeWatcher* volumes_ = nullptr;
   CDashboard* dash_ = nullptr;
   QPointer<CCarInfo> carInfo_;
+  CSDDownLoad* sdWindow_ = nullptr;  // made on first use, kept for the drive it remembers
   int markRoute_ = 1;
   bool closed_ = false;
 };
