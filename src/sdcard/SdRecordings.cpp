@@ -3,8 +3,7 @@
 #include "common/FileNameTable.h"
 #include "common/FileNames.h"
 
-#include <QDir>
-#include <QDirIterator>
+#include "platform/FolderListing.h"
 
 #include <algorithm>
 #include <vector>
@@ -28,8 +27,8 @@ QStringList FoldersOf(const QString& root, int category) {
     const QString folder = base + top;
     folders << folder;
     // Sub-folders by name, so a card lists the same way every time.
-    QStringList subs = QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                              QDir::Name);
+    QStringList subs = ListFolder(folder).folders;
+    std::sort(subs.begin(), subs.end());
     for (const QString& sub : subs) {
       if (folders.size() >= kSdFolderTableSize) break;
       folders << folder + u'/' + sub;
@@ -64,12 +63,9 @@ QStringList EnumerateSdRecordings(const QString& root, int category) {
   std::vector<QString> paths;
   paths.reserve(1024);
   for (const QString& folder : FoldersOf(root, category)) {
-    QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System);
-    while (it.hasNext() && static_cast<int>(paths.size()) < kFileNameTableSize) {
-      it.next();
-      const QString name = it.fileName();
-      if (!IsRecordingName(name)) continue;
-      paths.push_back(folder + u'/' + name);
+    for (const QString& name : ListFolder(folder).files) {
+      if (static_cast<int>(paths.size()) >= kFileNameTableSize) break;
+      if (name.size() == kRecordingNameLength && IsRecordingName(name)) paths.push_back(folder + u'/' + name);
     }
   }
   // By file name, which is the recording time; equal names keep their folder order.
