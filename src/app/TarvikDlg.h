@@ -21,6 +21,8 @@ namespace kv {
 
 class CBitmapSlider;
 class CCarInfo;
+class CMapDlg;
+class CRouter;
 class CDashboard;
 class CSDDownLoad;
 struct DashboardInputs;
@@ -67,6 +69,13 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void OpenPaths(const QStringList& paths);
   // The command of a button, as a click would run it.
   void Command(int id);
+  // The map and route windows (null until first opened) and whether they are open (shown).
+  CMapDlg* MapWindow() const;
+  CRouter* RouteWindow() const;
+  bool MapWindowOpen() const;
+  // After the language changed: the open map and route windows take the new texts and page at
+  // once; hidden ones do when they are next shown.
+  void ReloadMapLanguage();
 
   // PlaybackView
   void ShowPlayButton(bool play) override;
@@ -102,6 +111,9 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void Decryption();
   void Close();
   void CopyDashLabels();
+  void MapCommand();
+  void RouteCommand();
+  void NetCheck();
 
   std::unique_ptr<PlayerBase> front_, rear_;
   std::unique_ptr<Pacer> pacer_;
@@ -124,6 +136,10 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   CDashboard* dash_ = nullptr;
   QPointer<CCarInfo> carInfo_;
   CSDDownLoad* sdWindow_ = nullptr;  // made on first use, kept for the drive it remembers
+  QPointer<CMapDlg> mapDlg_;
+  bool mapOpen_ = false;
+  bool overlayCleared_ = false;  // the first recording of the run cleared the map's drawings
+  QPointer<CRouter> router_;
   int markRoute_ = 1;
   bool closed_ = false;
 };
