@@ -17,6 +17,9 @@
 #include "ui/instruments/Dashboard.h"
 #include "ui/instruments/EventDlg.h"
 #include "ui/instruments/GraphDlg.h"
+#include "ui/sdcard/DetailSearch.h"
+#include "ui/sdcard/SDDownLoad.h"
+#include "ui/sdcard/UserSetup.h"
 #include "ui/map/MapDlg.h"
 #include "ui/map/Router.h"
 #include "player/PlayerBase.h"
@@ -123,6 +126,9 @@ CTarvikDlg::~CTarvikDlg() {
   qApp->removeEventFilter(this);
   if (!closed_) control_->ExitSequence();
   delete carInfo_;
+  // Before the drive data and card state they read go with this window.
+  delete router_;
+  delete mapDlg_;
 }
 
 QLabel* CTarvikDlg::DashLabel(int id) const {
@@ -296,7 +302,8 @@ void CTarvikDlg::Command(int id) {
     case 1016:
     case 1015:
     case 1022:
-    case 1014: SdCommand(id); break;
+    case 1014:
+    case 1064: SdCommand(id); break;
     default: break;  // the windows of these buttons come later
   }
 }
@@ -309,14 +316,45 @@ void CTarvikDlg::SdCommand(int id) {
   sd_.SearchWithWaitBox();
   QApplication::restoreOverrideCursor();
   if (id == 1014) return;
-  const bool card = sd_.RequireCard();
+  // The detail search works with or without a card and says nothing about it.
+  const bool card = id == 1064 || sd_.RequireCard();
   switch (id) {
-    case 1015:
+    case 1015: {
       if (!card) return;
       sd_.driveChooserOpen = true;
-      sd_.ChooseDrive();
+      const bool chosen = sd_.ChooseDrive();
       sd_.driveChooserOpen = false;
+      if (!chosen) return;
+      CUserSetup setup(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; }, this);
+      setup.exec();
       break;
+    }
+    case 1022: {
+      if (!sdWindow_) {
+        CSDDownLoad::Hooks hooks;
+        hooks.recordingOpened = [this] { return control_->openedThisRun; };
+        hooks.fillPlayList = [this](const QStringList& paths) {
+          list_.ClearPlayList(false, true);
+          for (const QString& path : paths) list_.AddPlayItem(path);
+          if (list_.RowCount() > 0) control_->RequestAutoplay();
+        };
+        sdWindow_ = new CSDDownLoad(sd_, std::move(hooks), this);
+      }
+      sdWindow_->Open();
+      break;
+    }
+    case 1064: {
+      CDetailSearch::Hooks hooks;
+      hooks.clearPlayList = [this] { list_.ClearPlayList(false, true); };
+      hooks.play = [this](const QStringList& paths) {
+        for (const QString& path : paths) list_.AddPlayItem(path);
+        control_->StopPlayback();
+        control_->RequestAutoplay();
+      };
+      CDetailSearch search(sd_.sdDrive, std::move(hooks), this);
+      search.exec();
+      break;
+    }
     case 1016:
       RunSdPasswordWindow(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; });
       break;
@@ -349,6 +387,8 @@ void CTarvikDlg::MapCommand() {
 // DRIVE: playback pauses while the route window is used; its CLOSE plays on.
 void CTarvikDlg::RouteCommand() {
   if (control_->playing) control_->Pause();
+  // The window shows the card's driver and car number; a quick look finds a card not yet known.
+  if (sd_.sdDrive == 0) sd_.SearchStep();
   if (!router_) {
     router_ = new CRouter(sd_, this);
     connect(router_, &CRouter::Closed, this, [this] {
@@ -419,9 +459,12 @@ void CTarvikDlg::OnVolumeArrived(char, const QString&) { VolumeChange(QString())
 void CTarvikDlg::OnVolumeRemoved(char, const QString& root) { VolumeChange(root); }
 
 void CTarvikDlg::VolumeChange(const QString& removedRoot) {
-  // The open drive chooser lists the drives again (the program information and SD windows come later).
+  // The open SD window or drive chooser lists the drives again (the program information window comes later).
   sd_.OnVolumeChange([this] {
-    if (sd_.driveChooserOpen) CurrentPrompts().RefreshDriveChooser();
+    if (sd_.sdWindowOpen && sdWindow_)
+      sdWindow_->RefreshDriveLists();
+    else if (sd_.driveChooserOpen)
+      CurrentPrompts().RefreshDriveChooser();
   });
   // A recording that lay on the removed card stops, and the list of that card goes.
   if (removedRoot.isEmpty()) return;
