@@ -1,5 +1,7 @@
 #include "app/TarvikDlg.h"
 
+#include "recording/DashboardGeometry.h"
+
 #include "app/VideoArea.h"
 #include "common/FileNameTable.h"
 #include "common/Folders.h"
@@ -15,6 +17,9 @@
 #include "ui/instruments/Dashboard.h"
 #include "ui/instruments/EventDlg.h"
 #include "ui/instruments/GraphDlg.h"
+#include "ui/sdcard/DetailSearch.h"
+#include "ui/sdcard/SDDownLoad.h"
+#include "ui/sdcard/UserSetup.h"
 #include "ui/map/MapDlg.h"
 #include "ui/map/Router.h"
 #include "player/PlayerBase.h"
@@ -72,7 +77,7 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
   QPainterPath shape;
   shape.addRoundedRect(QRectF(5, 5, 937, 740), 10, 10);
   setMask(QRegion(shape.toFillPolygon().toPolygon()));
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) move(MainWindowPlacement(screen->availableGeometry()));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) move(MainWindowPlacement(screen->geometry()));
 
   // Stale decoded data of an earlier run is gone before anything opens.
   EnsureDataFolders();
@@ -119,6 +124,9 @@ CTarvikDlg::~CTarvikDlg() {
   qApp->removeEventFilter(this);
   if (!closed_) control_->ExitSequence();
   delete carInfo_;
+  // Before the drive data and card state they read go with this window.
+  delete router_;
+  delete mapDlg_;
 }
 
 QLabel* CTarvikDlg::DashLabel(int id) const {
@@ -185,11 +193,8 @@ void CTarvikDlg::CreateControls() {
   elapsedLabel_ = label(Skin::LabelRect(1186), QStringLiteral("white"), QStringLiteral("rgb(180,180,180)"));
   totalLabel_ = label(Skin::LabelRect(1187), QStringLiteral("white"), QStringLiteral("rgb(180,180,180)"));
   for (int id = 1188; id <= 1194; ++id) {
-    const QString colour = id == 1188   ? QStringLiteral("rgb(80,140,255)")
-                           : id == 1193 ? QStringLiteral("rgb(60,200,90)")
-                           : id == 1194 ? QStringLiteral("rgb(128,0,255)")
-                                        : QStringLiteral("white");
-    dashLabels_[id] = label(Skin::LabelRect(id), colour, QStringLiteral("rgb(139,139,139)"));
+    const DashLabelColours c = DashLabelColour(id);
+    dashLabels_[id] = label(Skin::LabelRect(id), QColor(c.text).name(), QColor(c.background).name());
   }
   TimeTextsChanged();
 
@@ -272,6 +277,10 @@ void CTarvikDlg::Command(int id) {
       RefreshGraph();
       break;
     case 2010: {
+      // The card search comes first, so a card inserted since start gives its event folder.
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      sd_.SearchWithWaitBox();
+      QApplication::restoreOverrideCursor();
       CEventDlg events(sd_.sdDrive, this, [this] { list_.ClearPlayList(true, false); });
       events.exec();
       break;
@@ -279,14 +288,20 @@ void CTarvikDlg::Command(int id) {
     case 1133: MapCommand(); break;
     case 1129: RouteCommand(); break;
     case 1134:
-      if (!carInfo_) carInfo_ = new CCarInfo(this);
+      // Each press makes a new window, with its own start check; the old one goes.
+      if (carInfo_) {
+        carInfo_->close();
+        carInfo_->deleteLater();
+      }
+      carInfo_ = new CCarInfo(this);
       carInfo_->show();
       carInfo_->raise();
       break;
     case 1016:
     case 1015:
     case 1022:
-    case 1014: SdCommand(id); break;
+    case 1014:
+    case 1064: SdCommand(id); break;
     default: break;  // the windows of these buttons come later
   }
 }
@@ -299,14 +314,45 @@ void CTarvikDlg::SdCommand(int id) {
   sd_.SearchWithWaitBox();
   QApplication::restoreOverrideCursor();
   if (id == 1014) return;
-  const bool card = sd_.RequireCard();
+  // The detail search works with or without a card and says nothing about it.
+  const bool card = id == 1064 || sd_.RequireCard();
   switch (id) {
-    case 1015:
+    case 1015: {
       if (!card) return;
       sd_.driveChooserOpen = true;
-      sd_.ChooseDrive();
+      const bool chosen = sd_.ChooseDrive();
       sd_.driveChooserOpen = false;
+      if (!chosen) return;
+      CUserSetup setup(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; }, this);
+      setup.exec();
       break;
+    }
+    case 1022: {
+      if (!sdWindow_) {
+        CSDDownLoad::Hooks hooks;
+        hooks.recordingOpened = [this] { return control_->openedThisRun; };
+        hooks.fillPlayList = [this](const QStringList& paths) {
+          list_.ClearPlayList(false, true);
+          for (const QString& path : paths) list_.AddPlayItem(path);
+          if (list_.RowCount() > 0) control_->RequestAutoplay();
+        };
+        sdWindow_ = new CSDDownLoad(sd_, std::move(hooks), this);
+      }
+      sdWindow_->Open();
+      break;
+    }
+    case 1064: {
+      CDetailSearch::Hooks hooks;
+      hooks.clearPlayList = [this] { list_.ClearPlayList(false, true); };
+      hooks.play = [this](const QStringList& paths) {
+        for (const QString& path : paths) list_.AddPlayItem(path);
+        control_->StopPlayback();
+        control_->RequestAutoplay();
+      };
+      CDetailSearch search(sd_.sdDrive, std::move(hooks), this);
+      search.exec();
+      break;
+    }
     case 1016:
       RunSdPasswordWindow(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; });
       break;
@@ -339,6 +385,8 @@ void CTarvikDlg::MapCommand() {
 // DRIVE: playback pauses while the route window is used; its CLOSE plays on.
 void CTarvikDlg::RouteCommand() {
   if (control_->playing) control_->Pause();
+  // The window shows the card's driver and car number; a quick look finds a card not yet known.
+  if (sd_.sdDrive == 0) sd_.SearchStep();
   if (!router_) {
     router_ = new CRouter(sd_, this);
     connect(router_, &CRouter::Closed, this, [this] {
@@ -409,9 +457,12 @@ void CTarvikDlg::OnVolumeArrived(char, const QString&) { VolumeChange(QString())
 void CTarvikDlg::OnVolumeRemoved(char, const QString& root) { VolumeChange(root); }
 
 void CTarvikDlg::VolumeChange(const QString& removedRoot) {
-  // The open drive chooser lists the drives again (the program information and SD windows come later).
+  // The open SD window or drive chooser lists the drives again (the program information window comes later).
   sd_.OnVolumeChange([this] {
-    if (sd_.driveChooserOpen) CurrentPrompts().RefreshDriveChooser();
+    if (sd_.sdWindowOpen && sdWindow_)
+      sdWindow_->RefreshDriveLists();
+    else if (sd_.driveChooserOpen)
+      CurrentPrompts().RefreshDriveChooser();
   });
   // A recording that lay on the removed card stops (or its open is cancelled), and the rows of
   // that card go, whatever was playing.

@@ -23,6 +23,7 @@ class CCarInfo;
 class CMapDlg;
 class CRouter;
 class CDashboard;
+class CSDDownLoad;
 struct DashboardInputs;
 class PlayerBase;
 class SkinButton;
@@ -132,6 +133,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   VolumeWatcher* volumes_ = nullptr;
   CDashboard* dash_ = nullptr;
   QPointer<CCarInfo> carInfo_;
+  CSDDownLoad* sdWindow_ = nullptr;  // made on first use, kept for the drive it remembers
   QPointer<CMapDlg> mapDlg_;
   bool mapOpen_ = false;
   bool overlayCleared_ = false;  // the first recording of the run cleared the map's drawings
