@@ -77,9 +77,9 @@ std::shared_ptr<ProgressiveCopy> ProgressiveCopy::Start(const CopyPlan& plan, St
     why = StartError::Target;
     return nullptr;
   }
-  struct statvfs vfs {};
-  if (::fstatvfs(copy->out_, &vfs) == 0 && static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize <
-                                               static_cast<unsigned long long>(copy->size_)) {
+  // No room for the whole copy: said before anything is written, never by filling the disk.
+  const std::optional<qint64> free = FreeSpace(QFileInfo(plan.target).absolutePath());
+  if (free && *free < copy->size_) {
     why = StartError::NoSpace;
     return nullptr;
   }

@@ -323,6 +323,16 @@ TEST_F(WorkingCopiesTest, SourceCutShortDuringTheCopyIsNotUsed) {
   EXPECT_EQ(info_.sampleCount, 3);
 }
 
+// A working copy that cannot fit is refused before anything is written.
+TEST_F(WorkingCopiesTest, AWorkingCopyThatCannotFitIsRefused) {
+  Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5, 64 * 1024));
+  qputenv("KESTRIVANE_FREE_BYTES", "1000");
+  EXPECT_FALSE(copies_.PrepareWorkingCopies(Front(), Rear(), info_));
+  qunsetenv("KESTRIVANE_FREE_BYTES");
+  EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgLowDiskSpace, FrontWorkCopyPath())});
+  EXPECT_EQ(QFileInfo(FrontWorkCopyPath()).size(), 0);
+}
+
 // A FIFO (or a device) named like a recording would block the first read for ever: it is no
 // recording, and nothing waits on it.
 TEST_F(WorkingCopiesTest, AFifoNamedLikeARecordingIsNotOpened) {
