@@ -175,7 +175,7 @@ QString DiskTools::FindTool(const QString& name) {
 int DiskTools::Format(const FormatRequest& r) {
   return Start(r.letter, [r](const VolumeFacts& facts) -> std::optional<Step> {
     const bool exfat = r.fileSystem.compare(QLatin1String("exFAT"), Qt::CaseInsensitive) == 0;
-    Step step{Role::Tool, {}, {}, {0}};
+    Step step{Role::Tool, {}, {}, {0}, {}};
     if (exfat) {
       step.program = FindTool(QStringLiteral("mkfs.exfat"));
       step.arguments << QStringLiteral("-c") << QString::number(r.clusterBytes);
@@ -200,7 +200,7 @@ int DiskTools::Format(const FormatRequest& r) {
 
 int DiskTools::Check(const CheckRequest& r) {
   return Start(r.letter, [r](const VolumeFacts& facts) -> std::optional<Step> {
-    Step step{Role::Tool, {}, {}, {}};
+    Step step{Role::Tool, {}, {}, {}, {}};
     if (facts.fileSystem == QLatin1String("exFAT")) {
       // 0 clean, 1 corrected, 4 errors left (a check without repair that found some): the check
       // itself ran. exFAT has no bad-sector scan; the scan choice repairs as well.
@@ -244,6 +244,14 @@ int DiskTools::Start(char letter, const std::function<std::optional<Step>(const 
     return 1;
   }
   Step run = *step;
+  run.shown = run.program + u' ' + run.arguments.join(u' ');
+  // The tools write through stdio, which holds back a pipe's output until the end; line
+  // buffering lets the check's lines reach the list as they come.
+  const QString stdbuf = FindTool(QStringLiteral("stdbuf"));
+  if (!stdbuf.isEmpty()) {
+    run.arguments = QStringList{QStringLiteral("-oL"), QStringLiteral("-eL"), run.program} + run.arguments;
+    run.program = stdbuf;
+  }
   const bool canWrite = ::access(QFile::encodeName(facts.device).constData(), W_OK) == 0;
   if (!canWrite) {
     const QString pkexec = FindTool(QStringLiteral("pkexec"));
@@ -253,6 +261,7 @@ int DiskTools::Start(char letter, const std::function<std::optional<Step>(const 
     }
     run.arguments.prepend(run.program);
     run.program = pkexec;
+    run.shown = pkexec + u' ' + run.shown;
   }
   const bool mounted = !facts.imageFile && MountOf(facts.device).has_value();
   const QString udisks = FindTool(QStringLiteral("udisksctl"));
@@ -264,14 +273,16 @@ int DiskTools::Start(char letter, const std::function<std::optional<Step>(const 
     steps_.push_back({Role::Unmount, udisks,
                       {QStringLiteral("unmount"), QStringLiteral("--no-user-interaction"), QStringLiteral("-b"),
                        facts.device},
-                      {0}});
+                      {0},
+                      {}});
   }
   steps_.push_back(run);
   if (mounted)
     steps_.push_back({Role::Mount, udisks,
                       {QStringLiteral("mount"), QStringLiteral("--no-user-interaction"), QStringLiteral("-b"),
                        facts.device},
-                      {0}});
+                      {0},
+                      {}});
   QTimer::singleShot(0, this, [this] {
     Q_EMIT Progress(1);
     RunNext();
@@ -307,7 +318,8 @@ void DiskTools::RunNext() {
     Q_EMIT TextLine(QStringLiteral("Could not start %1.").arg(process->program()));
     OnFinished(-1, QProcess::CrashExit);
   });
-  Q_EMIT TextLine(QStringLiteral("Running: %1 %2").arg(step.program, step.arguments.join(u' ')));
+  Q_EMIT TextLine(QStringLiteral("Running: %1")
+                      .arg(step.shown.isEmpty() ? step.program + u' ' + step.arguments.join(u' ') : step.shown));
   if (step.role == Role::Tool) Q_EMIT Progress(20);
   pending_.clear();
   process->start(step.program, step.arguments);

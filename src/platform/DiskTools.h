@@ -75,6 +75,7 @@ class DiskTools : public QObject {
     QString program;
     QStringList arguments;
     std::vector<int> okCodes;  // exit codes that count as success
+    QString shown;             // what the user is told runs (empty: the command itself)
   };
   int Start(char letter, const std::function<std::optional<Step>(const VolumeFacts&)>& tool);
   void RunNext();
