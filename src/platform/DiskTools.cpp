@@ -224,6 +224,45 @@ int DiskTools::Check(const CheckRequest& r) {
   });
 }
 
+std::vector<DiskTools::Step> DiskTools::PlanSteps(Step run, const QString& device, bool mounted, bool canWrite,
+                                                  QString* error) {
+  std::vector<Step> steps;
+  run.role = Role::Tool;
+  run.shown = run.program + u' ' + run.arguments.join(u' ');
+  // The tools write through stdio, which holds back a pipe's output until the end; line
+  // buffering lets the check's lines reach the list as they come.
+  const QString stdbuf = FindTool(QStringLiteral("stdbuf"));
+  if (!stdbuf.isEmpty()) {
+    run.arguments = QStringList{QStringLiteral("-oL"), QStringLiteral("-eL"), run.program} + run.arguments;
+    run.program = stdbuf;
+  }
+  if (!canWrite) {
+    const QString pkexec = FindTool(QStringLiteral("pkexec"));
+    if (pkexec.isEmpty()) {
+      if (error) *error = QStringLiteral("%1 cannot be written and pkexec is not installed.").arg(device);
+      return steps;
+    }
+    run.arguments.prepend(run.program);
+    run.program = pkexec;
+    run.shown = pkexec + u' ' + run.shown;
+  }
+  const QString udisks = FindTool(QStringLiteral("udisksctl"));
+  if (mounted && udisks.isEmpty()) {
+    if (error) *error = QStringLiteral("%1 is mounted and udisksctl is not installed.").arg(device);
+    return steps;
+  }
+  auto udisksStep = [&](Role role, const char* verb) {
+    return Step{role, udisks,
+                {QString::fromLatin1(verb), QStringLiteral("--no-user-interaction"), QStringLiteral("-b"), device},
+                {0},
+                {}};
+  };
+  if (mounted) steps.push_back(udisksStep(Role::Unmount, "unmount"));
+  steps.push_back(run);
+  if (mounted) steps.push_back(udisksStep(Role::Mount, "mount"));
+  return steps;
+}
+
 int DiskTools::Start(char letter, const std::function<std::optional<Step>(const VolumeFacts&)>& tool) {
   // A fixed disk is never formatted or checked from here.
   if (GetDriveType(letter) != DriveType::Removable) return 0;
@@ -243,46 +282,14 @@ int DiskTools::Start(char letter, const std::function<std::optional<Step>(const 
                    : QStringLiteral("The file system %1 is not supported.").arg(facts.fileSystem));
     return 1;
   }
-  Step run = *step;
-  run.shown = run.program + u' ' + run.arguments.join(u' ');
-  // The tools write through stdio, which holds back a pipe's output until the end; line
-  // buffering lets the check's lines reach the list as they come.
-  const QString stdbuf = FindTool(QStringLiteral("stdbuf"));
-  if (!stdbuf.isEmpty()) {
-    run.arguments = QStringList{QStringLiteral("-oL"), QStringLiteral("-eL"), run.program} + run.arguments;
-    run.program = stdbuf;
-  }
   const bool canWrite = ::access(QFile::encodeName(facts.device).constData(), W_OK) == 0;
-  if (!canWrite) {
-    const QString pkexec = FindTool(QStringLiteral("pkexec"));
-    if (pkexec.isEmpty()) {
-      FailLater(QStringLiteral("%1 cannot be written and pkexec is not installed.").arg(facts.device));
-      return 1;
-    }
-    run.arguments.prepend(run.program);
-    run.program = pkexec;
-    run.shown = pkexec + u' ' + run.shown;
-  }
   const bool mounted = !facts.imageFile && MountOf(facts.device).has_value();
-  const QString udisks = FindTool(QStringLiteral("udisksctl"));
-  if (mounted) {
-    if (udisks.isEmpty()) {
-      FailLater(QStringLiteral("%1 is mounted and udisksctl is not installed.").arg(facts.device));
-      return 1;
-    }
-    steps_.push_back({Role::Unmount, udisks,
-                      {QStringLiteral("unmount"), QStringLiteral("--no-user-interaction"), QStringLiteral("-b"),
-                       facts.device},
-                      {0},
-                      {}});
+  QString error;
+  steps_ = PlanSteps(*step, facts.device, mounted, canWrite, &error);
+  if (steps_.empty()) {
+    FailLater(error);
+    return 1;
   }
-  steps_.push_back(run);
-  if (mounted)
-    steps_.push_back({Role::Mount, udisks,
-                      {QStringLiteral("mount"), QStringLiteral("--no-user-interaction"), QStringLiteral("-b"),
-                       facts.device},
-                      {0},
-                      {}});
   QTimer::singleShot(0, this, [this] {
     Q_EMIT Progress(1);
     RunNext();
