@@ -126,6 +126,11 @@ int main(int argc, char** argv) {
       worst = std::max(worst, diff);
     }
     worstAfter[what] = std::max(worstAfter[what], worst);
+    if (qEnvironmentVariableIsSet("KV_SYNC_TRACE"))
+      std::fprintf(stderr, "%-14s worst %3d  now f=%d r=%d  states %d/%d  times %lld/%lld rate %.3f/%.3f\n", what.c_str(), worst, f, r,
+                   static_cast<int>(w.FrontPlayer().GetState()), static_cast<int>(w.RearPlayer().GetState()),
+                   static_cast<long long>(w.FrontPlayer().GetTime()), static_cast<long long>(w.RearPlayer().GetTime()),
+                   static_cast<double>(w.FrontPlayer().GetRate()), static_cast<double>(w.RearPlayer().GetRate()));
   }
 
   heartbeat.During("STOP");

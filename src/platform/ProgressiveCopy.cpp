@@ -6,7 +6,9 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -121,6 +123,8 @@ void ProgressiveCopy::Cancel(bool failed) {
 
 // Worker thread.
 void ProgressiveCopy::Run(std::function<void()> onEarlyPart) {
+  // The copy runs behind the players: on a busy machine they, not the copy, get the processor.
+  (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
   // Head: the source's first bytes with the given head in their place.
   headEnd_ = std::min(size_, std::max<qint64>(kHeadBytes, plan_.head.size()));
   QByteArray head(static_cast<qsizetype>(headEnd_), '\0');
