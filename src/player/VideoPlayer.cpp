@@ -76,9 +76,12 @@ void OnEngineLog(void* data, int level, const libvlc_log_t* context, const char*
     return;
   }
   if (level >= LIBVLC_WARNING && state->hardwareProbe.load() && IsHardwareProbeNoise(text)) return;
-  // libvlc's read-ahead complains when a paused player is moved to another time, which is how the
-  // two pictures are brought into step; nothing is wrong then.
-  if (std::strstr(text, "reading while paused") != nullptr) return;
+  // Two more that say nothing about the recording: libvlc's read-ahead complains when a paused
+  // player is moved to another time (how the two pictures are brought into step), and its older
+  // memory-input module turns down our stream callbacks before the newer one takes them.
+  if (std::strstr(text, "reading while paused") != nullptr ||
+      (std::strcmp(module, "imem") == 0 && std::strstr(text, "Invalid get/release") != nullptr))
+    return;
   if (level >= LIBVLC_ERROR)
     qCWarning(lcVlc, "%s: %s", module, text);
   else if (level >= LIBVLC_WARNING)
