@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  for (int i = 0; i < 200 && !control.loaded; ++i) TarvikSession::Spin(10);
   // Steps in turn, every 2.5 s.
   struct Sample {
     int diff;

@@ -470,7 +470,9 @@ void PlaybackControl::Pause() {
 // libvlc's stop returns when the player has stopped, so nothing is waited for here. An open that
 // is still pending is cancelled by a stop as well.
 void PlaybackControl::StopPlayback() {
-  if (!loaded && !StepPending() && !openPending_ && !startPending_) return;
+  // Also in the half second between the start and TIMER_APPLY_RATE, when the pair already plays
+  // but is not `loaded` yet: a STOP there must not be lost.
+  if (!loaded && !StepPending() && !openPending_ && !startPending_ && !SomethingPlayingOrPaused()) return;
   stopRunning_ = true;
   ++openGeneration_;
   StopAllTimers();

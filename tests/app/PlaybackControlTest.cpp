@@ -177,6 +177,22 @@ TEST_F(PlaybackControlTest, SeeksBringBothToTheTargetAndResumeOnlyWhenPlaying) {
   EXPECT_EQ(view.slider, 29907 * 10000 / 60000);
 }
 
+// STOP right after the pictures appear, before the rate is applied and the pair counts as loaded.
+TEST_F(PlaybackControlTest, StopRightAfterTheStartIsNotLost) {
+  list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
+  OpenSelected();
+  rear.ReportPlaying();
+  front.ReportPlaying();
+  ASSERT_TRUE(WaitFor([&] { return !control.busy; }));
+  ASSERT_FALSE(control.loaded);
+  control.StopPlayback();
+  EXPECT_EQ(front.state, PlayerState::Stopped);
+  EXPECT_EQ(rear.state, PlayerState::Stopped);
+  QTest::qWait(700);  // the rate timer does not bring it back
+  EXPECT_FALSE(control.loaded);
+  EXPECT_TRUE(view.playShown);
+}
+
 TEST_F(PlaybackControlTest, PauseResumeAndStopAreBackToBack) {
   list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
   StartBoth();
