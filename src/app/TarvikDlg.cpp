@@ -1,5 +1,6 @@
 #include "app/TarvikDlg.h"
 
+#include "app/Capture.h"
 #include "app/VideoArea.h"
 #include "common/FileNameTable.h"
 #include "common/Folders.h"
@@ -253,6 +254,8 @@ void CTarvikDlg::Command(int id) {
     case 1023: Decryption(); break;
     case 1012: Close(); break;
     case 1018: showMinimized(); break;
+    case 1017: Capture(c, *front_, *rear_).TakePictures(); break;
+    case 1013: Capture(c, *front_, *rear_).Print(); break;
     case 1070:
     case 1072:
       // One place for both: the pressed one hides and the other shows.
