@@ -15,6 +15,7 @@
 #include "ui/instruments/Dashboard.h"
 #include "ui/instruments/EventDlg.h"
 #include "ui/instruments/GraphDlg.h"
+#include "ui/settings/EnvSet.h"
 #include "player/PlayerBase.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
@@ -225,6 +226,22 @@ void CTarvikDlg::LoadSettings() {
   update();
 }
 
+void CTarvikDlg::ApplySettings(bool languageChanged) {
+  LoadSettings();
+  if (languageChanged) {
+    const Skin& skin = Skin::Current();
+    frontArea_->SetAbsentNotice(skin.ChannelNotice(Skin::Channel::Front, GetLanguage()));
+    rearArea_->SetAbsentNotice(skin.ChannelNotice(Skin::Channel::Rear, GetLanguage()));
+    Q_EMIT LanguageChanged();
+  }
+  update();
+}
+
+void CTarvikDlg::OpenSettings() {
+  CEnvSet settings(control_->volumeLevel, [this](bool languageChanged) { ApplySettings(languageChanged); }, this);
+  settings.exec();
+}
+
 void CTarvikDlg::OpenPaths(const QStringList& paths) {
   QStringList files;
   for (const QString& path : paths) {
@@ -255,6 +272,7 @@ void CTarvikDlg::Command(int id) {
     case 1012: Close(); break;
     case 1018: showMinimized(); break;
     case 1017: Capture(c, *front_, *rear_).TakePictures(); break;
+    case 1021: OpenSettings(); break;
     case 1013: Capture(c, *front_, *rear_).Print(); break;
     case 1070:
     case 1072:

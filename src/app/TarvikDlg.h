@@ -61,6 +61,9 @@ class CTarvikDlg : public QWidget, public PlaybackView {
 
   // Applies the viewer settings (start-up and after the settings window saved).
   void LoadSettings();
+  // After the settings window saved: the settings, tool tips, list headers and TYPE words again,
+  // and when the language changed the pictures that carry words, then LanguageChanged.
+  void ApplySettings(bool languageChanged);
   // Loads files or folders given on the command line into the play list (folders: the front
   // recordings below them) and plays the first.
   void OpenPaths(const QStringList& paths);
@@ -84,6 +87,11 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void FocusPlayList() override;
   void Repaint() override;
 
+ Q_SIGNALS:
+  // The language changed in the settings window: the map and route windows reload their texts
+  // and pages (a window that is not open takes the language when it opens).
+  void LanguageChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -99,6 +107,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void VolumeChange(const QString& removedRoot);
   void SdCommand(int id);
   void Decryption();
+  void OpenSettings();
   void Close();
   void CopyDashLabels();
 

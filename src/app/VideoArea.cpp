@@ -14,6 +14,11 @@ void VideoArea::ShowFrame(const QImage& frame) {
   update();
 }
 
+void VideoArea::SetAbsentNotice(QPixmap notice) {
+  absentNotice_ = std::move(notice);
+  update();
+}
+
 void VideoArea::Clear() {
   frame_ = QImage();
   update();

@@ -5,6 +5,7 @@
 #include "settings/BIniFile.h"
 
 #include <QDate>
+#include <QLocale>
 
 namespace kv {
 namespace {
@@ -102,13 +103,24 @@ std::optional<int> MapIntervalFor(int routeInterval) {
 
 ViewerPreferences LoadViewerPreferences() {
   ViewerPreferences p;
-  p.language = ReadViewerSettingInt(QLatin1String(setting::kLanguage));
+  // A stored language always wins; before there is one, the system's language decides.
+  p.language = HasViewerSetting(QLatin1String(setting::kLanguage))
+                   ? ReadViewerSettingInt(QLatin1String(setting::kLanguage))
+                   : LanguageForLocale(QLocale());
   p.markRoute = ReadViewerSettingInt(QLatin1String(setting::kMarkRoute));
   p.routeInterval = ReadViewerSettingInt(QLatin1String(setting::kRouteInterval));
   p.volume = ReadViewerSettingInt(QLatin1String(setting::kVolume));
   p.speedUnit = ReadViewerSettingInt(QLatin1String(setting::kSpeedUnit));
   return p;
 }
+
+bool HasViewerSetting(const QString& key) {
+  // No value of the file can hold this character: line ends and controls never reach a value.
+  const QString absent(QChar(u'\x01'));
+  return SettingsFile().GetString(QLatin1String(kViewerSection), key, absent) != absent;
+}
+
+int LanguageForLocale(const QLocale& locale) { return locale.language() == QLocale::Korean ? 0 : 1; }
 
 void ApplyCodePageSetting() { SetAnsiCodePage(ReadViewerSetting(QLatin1String(setting::kAnsiCodePage))); }
 
