@@ -1,6 +1,7 @@
 #include "app/TarvikDlg.h"
 
 #include "app/Capture.h"
+#include "app/TarvikApp.h"
 #include "app/VideoArea.h"
 #include "common/FileNameTable.h"
 #include "common/Folders.h"
@@ -16,6 +17,7 @@
 #include "ui/instruments/EventDlg.h"
 #include "ui/instruments/GraphDlg.h"
 #include "ui/settings/EnvSet.h"
+#include "ui/update/ProgramInfo.h"
 #include "player/PlayerBase.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
@@ -112,6 +114,7 @@ CTarvikDlg::~CTarvikDlg() {
   qApp->removeEventFilter(this);
   if (!closed_) control_->ExitSequence();
   delete carInfo_;
+  delete programInfo_;  // a download still running is cancelled and waited for here
 }
 
 QLabel* CTarvikDlg::DashLabel(int id) const {
@@ -242,6 +245,22 @@ void CTarvikDlg::OpenSettings() {
   settings.exec();
 }
 
+void CTarvikDlg::OpenProgramInfo() {
+  if (!programInfo_)
+    programInfo_ = new CProgramInfo(sd_, [this](const QString& program) { RunNewViewer(program); }, this);
+  programInfo_->Prepare();
+  sd_.programInfoOpen = true;
+  programInfo_->exec();
+  sd_.programInfoOpen = false;
+}
+
+void CTarvikDlg::RunNewViewer(const QString& program) {
+  if (closed_ || !control_->ExitSequence()) return;
+  closed_ = true;
+  CTarvikApp::StartAtExit(program);
+  close();
+}
+
 void CTarvikDlg::OpenPaths(const QStringList& paths) {
   QStringList files;
   for (const QString& path : paths) {
@@ -305,11 +324,16 @@ void CTarvikDlg::Command(int id) {
 // window (those that exist yet).
 void CTarvikDlg::SdCommand(int id) {
   if (id == 1129 && control_->playing) control_->Pause();
-  if (id == 1014 && sd_.sdDrive != 0) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  sd_.SearchWithWaitBox();
-  QApplication::restoreOverrideCursor();
-  if (id == 1014) return;
+  // The program information window searches only while no card is known.
+  if (id != 1014 || sd_.sdDrive == 0) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    sd_.SearchWithWaitBox();
+    QApplication::restoreOverrideCursor();
+  }
+  if (id == 1014) {
+    OpenProgramInfo();
+    return;
+  }
   const bool card = sd_.RequireCard();
   switch (id) {
     case 1015:
@@ -357,7 +381,10 @@ void CTarvikDlg::OnVolumeRemoved(char, const QString& root) { VolumeChange(root)
 void CTarvikDlg::VolumeChange(const QString& removedRoot) {
   // The open drive chooser lists the drives again (the program information and SD windows come later).
   sd_.OnVolumeChange([this] {
-    if (sd_.driveChooserOpen) CurrentPrompts().RefreshDriveChooser();
+    if (sd_.programInfoOpen && programInfo_)
+      programInfo_->RefillDrives();
+    else if (sd_.driveChooserOpen)
+      CurrentPrompts().RefreshDriveChooser();
   });
   // A recording that lay on the removed card stops, and the list of that card goes.
   if (removedRoot.isEmpty()) return;

@@ -21,6 +21,7 @@ namespace kv {
 
 class CBitmapSlider;
 class CCarInfo;
+class CProgramInfo;
 class CDashboard;
 struct DashboardInputs;
 class PlayerBase;
@@ -64,6 +65,11 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   // After the settings window saved: the settings, tool tips, list headers and TYPE words again,
   // and when the language changed the pictures that carry words, then LanguageChanged.
   void ApplySettings(bool languageChanged);
+  // The program information window (made at its first opening, then reused); null before.
+  CProgramInfo* ProgramInfo() const { return programInfo_; }
+  // After a viewer update the user agreed to: the closing sequence, then `program` starts once
+  // this copy has let go of its data root.
+  void RunNewViewer(const QString& program);
   // Loads files or folders given on the command line into the play list (folders: the front
   // recordings below them) and plays the first.
   void OpenPaths(const QStringList& paths);
@@ -108,6 +114,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void SdCommand(int id);
   void Decryption();
   void OpenSettings();
+  void OpenProgramInfo();
   void Close();
   void CopyDashLabels();
 
@@ -131,6 +138,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   VolumeWatcher* volumes_ = nullptr;
   CDashboard* dash_ = nullptr;
   QPointer<CCarInfo> carInfo_;
+  CProgramInfo* programInfo_ = nullptr;
   int markRoute_ = 1;
   bool closed_ = false;
 };
