@@ -1,5 +1,5 @@
 #!/bin/sh
-# The installed program: `cmake --install` into a temporary prefix puts the viewer, the
+# The installed program: `cmake --install` into a temporary prefix puts the viewer, the map pages, the
 # command-line tool, a valid desktop entry and its icon where desktops look; the viewer answers
 # --version and --help without a display.
 set -eu
@@ -9,7 +9,8 @@ trap 'rm -rf "$prefix"' EXIT
 cmake --install "$build" --prefix "$prefix" >/dev/null
 fail=0
 for f in bin/kestrivane bin/kestrivane-cli share/applications/kestrivane.desktop \
-         share/icons/hicolor/scalable/apps/kestrivane.svg; do
+         share/icons/hicolor/scalable/apps/kestrivane.svg share/kestrivane/map/googlemap.html \
+         share/kestrivane/map/googlemap_eng.html share/kestrivane/map/leaflet/leaflet.js; do
   [ -e "$prefix/$f" ] || { echo "not installed: $f"; fail=1; }
 done
 [ -x "$prefix/bin/kestrivane" ] || { echo "the viewer is not executable"; fail=1; }

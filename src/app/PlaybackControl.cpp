@@ -97,9 +97,12 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
     case TIMER_MAP_UPDATE:
       if (!(p_.front.IsPlayingOrPaused() && p_.info.currentLatitude != 0.0 && frontPresent && mapWindowOpen()))
         StopTimer(TIMER_MAP_UPDATE);
+      else
+        onMapUpdate();
       break;
     case TIMER_MAP_START:
       StopTimer(TIMER_MAP_START);
+      onMapStart();
       if (p_.info.currentLatitude != 0.0 && mapWindowOpen() && mapInterval > 0) StartTimer(TIMER_MAP_UPDATE, mapInterval);
       break;
     case TIMER_OPEN_PLAYERS:
@@ -129,6 +132,9 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
       break;
     case TIMER_KEY_GUARD:
       StopTimer(TIMER_KEY_GUARD);
+      break;
+    case TIMER_NET_CHECK:
+      onNetCheck();
       break;
     case TIMER_OPEN_WATCHDOG:
       StopTimer(TIMER_OPEN_WATCHDOG);

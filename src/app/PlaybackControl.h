@@ -110,6 +110,11 @@ class PlaybackControl : public QObject {
 
   // Hooks for windows that come later (map).
   std::function<bool()> mapWindowOpen = [] { return false; };
+  // The map window's part of the map timers: the page load of TIMER_MAP_START, the position of
+  // a TIMER_MAP_UPDATE tick, and the on-line check of TIMER_NET_CHECK.
+  std::function<void()> onMapStart = [] {};
+  std::function<void()> onMapUpdate = [] {};
+  std::function<void()> onNetCheck = [] {};
   // The car-information window's updates follow the playback timers.
   std::function<void()> onStopAllTimers = [] {};
   std::function<void()> onStartPlaybackTimers = [] {};

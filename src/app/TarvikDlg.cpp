@@ -5,6 +5,7 @@
 #include "app/VideoArea.h"
 #include "common/FileNameTable.h"
 #include "common/Folders.h"
+#include "common/Internet.h"
 #include "common/Messages.h"
 #include "ui/controls/BitmapSlider.h"
 #include "ui/controls/Skin.h"
@@ -16,6 +17,11 @@
 #include "ui/instruments/Dashboard.h"
 #include "ui/instruments/EventDlg.h"
 #include "ui/instruments/GraphDlg.h"
+#include "ui/sdcard/DetailSearch.h"
+#include "ui/sdcard/SDDownLoad.h"
+#include "ui/sdcard/UserSetup.h"
+#include "ui/map/MapDlg.h"
+#include "ui/map/Router.h"
 #include "ui/settings/EnvSet.h"
 #include "ui/update/ProgramInfo.h"
 #include "player/PlayerBase.h"
@@ -89,6 +95,14 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
   control_->onStartPlaybackTimers = [this] {
     if (carInfo_) carInfo_->StartUpdates();
   };
+  control_->mapWindowOpen = [this] { return MapWindowOpen(); };
+  control_->onMapStart = [this] {
+    if (MapWindowOpen()) mapDlg_->LoadMapPage();
+  };
+  control_->onMapUpdate = [this] {
+    if (MapWindowOpen()) mapDlg_->ShowCurrentPosition();
+  };
+  control_->onNetCheck = [this] { NetCheck(); };
   dash_ = new CDashboard(info_, events_, this);
   connect(dash_, &CDashboard::Changed, this, &CTarvikDlg::CopyDashLabels);
   // The settings (and with them the language) come before the controls that show texts.
@@ -114,6 +128,9 @@ CTarvikDlg::~CTarvikDlg() {
   qApp->removeEventFilter(this);
   if (!closed_) control_->ExitSequence();
   delete carInfo_;
+  // Before the drive data and card state they read go with this window.
+  delete router_;
+  delete mapDlg_;
   delete programInfo_;  // a download still running is cancelled and waited for here
 }
 
@@ -218,6 +235,7 @@ void CTarvikDlg::LoadSettings() {
   const ViewerPreferences prefs = LoadViewerPreferences();
   SetLanguage(prefs.language);
   markRoute_ = prefs.markRoute;
+  if (mapDlg_) mapDlg_->markRoute = markRoute_;
   if (const std::optional<int> interval = MapIntervalFor(prefs.routeInterval)) control_->mapInterval = *interval;
   control_->SetVolumeLevel(prefs.volume);
   dash_->speedUnitKmh = prefs.speedUnit != 0;
@@ -235,6 +253,7 @@ void CTarvikDlg::ApplySettings(bool languageChanged) {
     const Skin& skin = Skin::Current();
     frontArea_->SetAbsentNotice(skin.ChannelNotice(Skin::Channel::Front, GetLanguage()));
     rearArea_->SetAbsentNotice(skin.ChannelNotice(Skin::Channel::Rear, GetLanguage()));
+    ReloadMapLanguage();
     Q_EMIT LanguageChanged();
   }
   update();
@@ -306,6 +325,8 @@ void CTarvikDlg::Command(int id) {
       events.exec();
       break;
     }
+    case 1133: MapCommand(); break;
+    case 1129: RouteCommand(); break;
     case 1134:
       if (!carInfo_) carInfo_ = new CCarInfo(this);
       carInfo_->show();
@@ -315,7 +336,7 @@ void CTarvikDlg::Command(int id) {
     case 1015:
     case 1022:
     case 1014:
-    case 1129: SdCommand(id); break;
+    case 1064: SdCommand(id); break;
     default: break;  // the windows of these buttons come later
   }
 }
@@ -323,6 +344,13 @@ void CTarvikDlg::Command(int id) {
 // The SD commands: search for the card, tell the user when there is none, then open the command's
 // window (those that exist yet).
 void CTarvikDlg::SdCommand(int id) {
+  if (id == 1014 && sd_.sdDrive != 0) return;
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  sd_.SearchWithWaitBox();
+  QApplication::restoreOverrideCursor();
+  if (id == 1014) return;
+  // The detail search works with or without a card and says nothing about it.
+  const bool card = id == 1064 || sd_.RequireCard();
   if (id == 1129 && control_->playing) control_->Pause();
   // The program information window searches only while no card is known.
   if (id != 1014 || sd_.sdDrive == 0) {
@@ -336,16 +364,113 @@ void CTarvikDlg::SdCommand(int id) {
   }
   const bool card = sd_.RequireCard();
   switch (id) {
-    case 1015:
+    case 1015: {
       if (!card) return;
       sd_.driveChooserOpen = true;
-      sd_.ChooseDrive();
+      const bool chosen = sd_.ChooseDrive();
       sd_.driveChooserOpen = false;
+      if (!chosen) return;
+      CUserSetup setup(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; }, this);
+      setup.exec();
       break;
+    }
+    case 1022: {
+      if (!sdWindow_) {
+        CSDDownLoad::Hooks hooks;
+        hooks.recordingOpened = [this] { return control_->openedThisRun; };
+        hooks.fillPlayList = [this](const QStringList& paths) {
+          list_.ClearPlayList(false, true);
+          for (const QString& path : paths) list_.AddPlayItem(path);
+          if (list_.RowCount() > 0) control_->RequestAutoplay();
+        };
+        sdWindow_ = new CSDDownLoad(sd_, std::move(hooks), this);
+      }
+      sdWindow_->Open();
+      break;
+    }
+    case 1064: {
+      CDetailSearch::Hooks hooks;
+      hooks.clearPlayList = [this] { list_.ClearPlayList(false, true); };
+      hooks.play = [this](const QStringList& paths) {
+        for (const QString& path : paths) list_.AddPlayItem(path);
+        control_->StopPlayback();
+        control_->RequestAutoplay();
+      };
+      CDetailSearch search(sd_.sdDrive, std::move(hooks), this);
+      search.exec();
+      break;
+    }
     case 1016:
       RunSdPasswordWindow(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; });
       break;
     default: break;
+  }
+}
+
+CMapDlg* CTarvikDlg::MapWindow() const { return mapDlg_; }
+CRouter* CTarvikDlg::RouteWindow() const { return router_; }
+bool CTarvikDlg::MapWindowOpen() const { return mapDlg_ && mapOpen_; }
+
+// MAP: the map window is made on first use (that starts the web engine) and shown again after.
+void CTarvikDlg::MapCommand() {
+  if (control_->busy || MapWindowOpen()) return;
+  if (!mapDlg_) {
+    mapDlg_ = new CMapDlg(info_, this);
+    mapDlg_->markRoute = markRoute_;
+    connect(mapDlg_, &CMapDlg::Closed, this, [this] {
+      mapOpen_ = false;
+      control_->StopTimer(TIMER_MAP_UPDATE);
+      // Unknown again, so the next check after a reopen starts the map timers anew.
+      control_->netState = -1;
+    });
+  }
+  mapOpen_ = true;
+  mapDlg_->show();
+  mapDlg_->raise();
+}
+
+// DRIVE: playback pauses while the route window is used; its CLOSE plays on.
+void CTarvikDlg::RouteCommand() {
+  if (control_->playing) control_->Pause();
+  // The window shows the card's driver and car number; a quick look finds a card not yet known.
+  if (sd_.sdDrive == 0) sd_.SearchStep();
+  if (!router_) {
+    router_ = new CRouter(sd_, this);
+    connect(router_, &CRouter::Closed, this, [this] {
+      // PLAY with nothing loaded and no row chosen would only complain.
+      if (control_->loaded || list_.GetSelectedItem() >= 0) control_->PlayCurrent();
+    });
+  }
+  router_->show();
+  router_->raise();
+  router_->activateWindow();
+}
+
+void CTarvikDlg::ReloadMapLanguage() {
+  if (MapWindowOpen()) {
+    mapDlg_->ApplyLanguage();
+    mapDlg_->LoadMapPage();
+  }
+  if (router_ && router_->isVisible()) {
+    router_->ApplyLanguage();
+    router_->LoadMapPage();
+  }
+}
+
+// The map's on-line state, looked at every 3 s while the map window is open and something plays.
+void CTarvikDlg::NetCheck() {
+  if (!MapWindowOpen() || !control_->SomethingPlayingOrPaused()) return;
+  if (IsInternetConnected()) {
+    if (control_->netState != 1) {
+      control_->netState = 1;
+      mapDlg_->ShowBrowser(false);
+      control_->StartTimer(TIMER_MAP_START, 1000);
+    }
+  } else if (control_->netState != 0) {
+    control_->StopTimer(TIMER_MAP_UPDATE);
+    control_->netState = 0;
+    mapDlg_->ShowBrowser(true);
+    mapDlg_->DrawOfflinePicture();
   }
 }
 
@@ -379,8 +504,10 @@ void CTarvikDlg::OnVolumeArrived(char, const QString&) { VolumeChange(QString())
 void CTarvikDlg::OnVolumeRemoved(char, const QString& root) { VolumeChange(root); }
 
 void CTarvikDlg::VolumeChange(const QString& removedRoot) {
-  // The open drive chooser lists the drives again (the program information and SD windows come later).
+  // The open SD window or drive chooser lists the drives again (the program information window comes later).
   sd_.OnVolumeChange([this] {
+    if (sd_.sdWindowOpen && sdWindow_)
+      sdWindow_->RefreshDriveLists();
     if (sd_.programInfoOpen && programInfo_)
       programInfo_->RefillDrives();
     else if (sd_.driveChooserOpen)
@@ -436,6 +563,11 @@ void CTarvikDlg::ResetDashboard() {
 }
 
 void CTarvikDlg::DrawDashboard() {
+  // The first recording of the run starts on a clean map.
+  if (!overlayCleared_ && control_->openedThisRun) {
+    overlayCleared_ = true;
+    if (mapDlg_) mapDlg_->ClearOverlay();
+  }
   copyProgress_->hide();
   dash_->ClearTimeBar();
   update();
@@ -493,6 +625,9 @@ void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool CTarvikDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Back to the main window: an open map window comes back with it.
+  if (watched == this && event->type() == QEvent::WindowActivate && MapWindowOpen() && !mapDlg_->isVisible())
+    mapDlg_->show();
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QWidget::eventFilter(watched, event);

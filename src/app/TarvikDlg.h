@@ -22,7 +22,10 @@ namespace kv {
 class CBitmapSlider;
 class CCarInfo;
 class CProgramInfo;
+class CMapDlg;
+class CRouter;
 class CDashboard;
+class CSDDownLoad;
 struct DashboardInputs;
 class PlayerBase;
 class SkinButton;
@@ -63,7 +66,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   // Applies the viewer settings (start-up and after the settings window saved).
   void LoadSettings();
   // After the settings window saved: the settings, tool tips, list headers and TYPE words again,
-  // and when the language changed the pictures that carry words, then LanguageChanged.
+  // and when the language changed the pictures that carry words and the map and route windows.
   void ApplySettings(bool languageChanged);
   // The program information window (made at its first opening, then reused); null before.
   CProgramInfo* ProgramInfo() const { return programInfo_; }
@@ -75,6 +78,13 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void OpenPaths(const QStringList& paths);
   // The command of a button, as a click would run it.
   void Command(int id);
+  // The map and route windows (null until first opened) and whether they are open (shown).
+  CMapDlg* MapWindow() const;
+  CRouter* RouteWindow() const;
+  bool MapWindowOpen() const;
+  // After the language changed: the open map and route windows take the new texts and page at
+  // once; hidden ones do when they are next shown.
+  void ReloadMapLanguage();
 
   // PlaybackView
   void ShowPlayButton(bool play) override;
@@ -94,8 +104,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void Repaint() override;
 
  Q_SIGNALS:
-  // The language changed in the settings window: the map and route windows reload their texts
-  // and pages (a window that is not open takes the language when it opens).
+  // The language changed in the settings window (after the map and route windows took it).
   void LanguageChanged();
 
  protected:
@@ -117,6 +126,9 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void OpenProgramInfo();
   void Close();
   void CopyDashLabels();
+  void MapCommand();
+  void RouteCommand();
+  void NetCheck();
 
   std::unique_ptr<PlayerBase> front_, rear_;
   std::unique_ptr<Pacer> pacer_;
@@ -139,6 +151,11 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   CDashboard* dash_ = nullptr;
   QPointer<CCarInfo> carInfo_;
   CProgramInfo* programInfo_ = nullptr;
+  CSDDownLoad* sdWindow_ = nullptr;  // made on first use, kept for the drive it remembers
+  QPointer<CMapDlg> mapDlg_;
+  bool mapOpen_ = false;
+  bool overlayCleared_ = false;  // the first recording of the run cleared the map's drawings
+  QPointer<CRouter> router_;
   int markRoute_ = 1;
   bool closed_ = false;
 };

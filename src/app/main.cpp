@@ -1,5 +1,7 @@
 #include "app/TarvikApp.h"
 
+#include <QCoreApplication>
+
 #include <cstdio>
 #include <cstring>
 
@@ -36,6 +38,9 @@ bool CommandLineInfo(int argc, char* argv[]) {
 
 int main(int argc, char* argv[]) {
   if (CommandLineInfo(argc, argv)) return 0;
+  // The map windows' web engine shares the widgets' GL contexts; this must be set before the
+  // application object exists, even though the engine itself starts only with a map window.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   kv::CTarvikApp app(argc, argv);
   return app.Run();
 }

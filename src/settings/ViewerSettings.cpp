@@ -50,6 +50,8 @@ const Default kServiceDefaults[] = {
     {service::kTileUrl, [] { return QStringLiteral("https://tile.openstreetmap.org/{z}/{x}/{y}.png"); }},
     {service::kGeocodeUrl, [] { return QString(""); }},
     {service::kGeocodeAppId, [] { return QStringLiteral("VodirOror"); }},
+    // Used while GEOCODE_URL is empty.
+    {service::kNominatimUrl, [] { return QStringLiteral("https://nominatim.openstreetmap.org/"); }},
     {service::kShopUrl, [] { return QString(""); }},
     {service::kUpdatePublicKey, [] { return QString(""); }},
 };

@@ -45,6 +45,7 @@ inline constexpr const char* kMapBaseUrl = "MAP_BASE_URL";
 inline constexpr const char* kTileUrl = "TILE_URL";
 inline constexpr const char* kGeocodeUrl = "GEOCODE_URL";
 inline constexpr const char* kGeocodeAppId = "GEOCODE_APPID";
+inline constexpr const char* kNominatimUrl = "NOMINATIM_URL";
 inline constexpr const char* kShopUrl = "SHOP_URL";
 inline constexpr const char* kUpdatePublicKey = "UPDATE_PUBLIC_KEY";
 }  // namespace service

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 // Every test program has an application object, so timers, socket notifiers and plugins work;
 // window tests get a widget application on the offscreen platform.
 #if defined(KV_TEST_WIDGETS)
@@ -16,6 +18,15 @@ using TestApplication = QCoreApplication;
 int main(int argc, char** argv) {
   // Test programs also run at build time (test discovery), where there may be no display.
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+#if defined(KV_TEST_WEBENGINE)
+  // The web engine wants this before the application object, as the program sets it.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  // Chromium's sandbox does not run as root (test containers); the pages are our own.
+  if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX"))
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+  // The pages' tiles and addresses come from local test servers only.
+  qputenv("KESTRIVANE_ONLINE", "0");
+#endif
   TestApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

@@ -1,0 +1,524 @@
+#include "ui/map/Router.h"
+
+#include "common/Messages.h"
+#include "map/MapPages.h"
+#include "platform/DriveTable.h"
+#include "platform/Prompts.h"
+#include "sdcard/SdDiscovery.h"
+#include "settings/TextTable.h"
+#include "settings/ViewerSettings.h"
+#include "ui/controls/DialogStyle.h"
+#include "ui/map/MapPicture.h"
+#include "ui/map/WebBrowser20.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QSlider>
+#include <QTimerEvent>
+#include <QTreeWidget>
+
+namespace kv {
+namespace {
+
+constexpr QSize kWindowSize(947, 730);
+constexpr QRect kBrowserArea(12, 44, 588, 642);
+constexpr int kPanelX = 612;
+constexpr int kPanelWidth = 323;
+
+QString Entry(int n) { return TextEntry(n, GetLanguage()); }
+
+// Result rows: caption entry, value control, unit control (0: none).
+struct ResultRow {
+  int caption;
+  int value;
+  int unit;
+};
+constexpr ResultRow kTripRows[] = {
+    {155, 1169, 1170}, {156, 1189, 0}, {157, 1190, 0}, {158, 1191, 1175}, {159, 1192, 1176},
+};
+constexpr ResultRow kPointRows[] = {
+    {162, 1193, 0}, {163, 1194, 0}, {164, 1195, 0}, {165, 1196, 0}, {166, 1197, 0}, {0, 1198, 0},
+};
+
+}  // namespace
+
+CRouter::CRouter(SdDiscovery& sd, QWidget* parent) : QWidget(parent, Qt::Window), sd_(sd) {
+  setFixedSize(kWindowSize);
+  setStyleSheet(DialogStyleSheet());
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - QPoint(kWindowSize.width() / 2, kWindowSize.height() / 2));
+
+  browser_ = new CWebBrowser20(this);
+  browser_->setGeometry(kBrowserArea);
+  browser_->SetPageConfigScript(MapPageConfigScript(ReadService(QLatin1String(service::kTileUrl))));
+  connect(browser_, &CWebBrowser20::DocumentComplete, this, &CRouter::OnDocumentComplete);
+
+  geocoder_ = new ReverseGeocoder(this);
+  connect(geocoder_, &ReverseGeocoder::AddressFound, this, [this](double, double, const AddressLines& a) {
+    address1_ = a.line1;
+    address2_ = a.line2;
+    ShowTraceTexts();
+  });
+
+  CreateControls();
+  ResetState();
+  ApplyLanguage();
+  timers_.Start(TIMER_LOAD_PAGE, 1500);
+}
+
+CRouter::~CRouter() = default;
+
+void CRouter::CreateControls() {
+  const auto button = [this](int id, const QRect& r, auto&& handler) {
+    auto* b = new QPushButton(this);
+    b->setGeometry(r);
+    b->setFocusPolicy(Qt::TabFocus);
+    b->setObjectName(QString::number(id));
+    connect(b, &QPushButton::clicked, this, handler);
+    buttons_[id] = b;
+    return b;
+  };
+  const auto label = [this](const QRect& r, int captionEntry = 0) {
+    auto* l = new QLabel(this);
+    l->setGeometry(r);
+    if (captionEntry) captions_[captionEntry] = l;
+    return l;
+  };
+  const auto value = [this](int id, const QRect& r) {
+    auto* l = new QLabel(this);
+    l->setGeometry(r);
+    l->setObjectName(QString::number(id));
+    l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    texts_[id] = l;
+    return l;
+  };
+
+  button(1009, QRect(kPanelX, 44, 100, 28), [this] { OpenDrivingLog(); });
+  label(QRect(kPanelX, 80, 110, 22), 167);
+  value(1044, QRect(kPanelX + 112, 80, kPanelWidth - 112, 22));
+  label(QRect(kPanelX, 102, 110, 22), 168);
+  value(1187, QRect(kPanelX + 112, 102, kPanelWidth - 112, 22));
+
+  trips_ = new QTreeWidget(this);
+  trips_->setGeometry(kPanelX, 130, kPanelWidth, 150);
+  trips_->setColumnCount(3);
+  trips_->setRootIsDecorated(false);
+  trips_->setUniformRowHeights(true);
+  trips_->header()->setStretchLastSection(true);
+  trips_->setColumnWidth(0, 60);
+  trips_->setColumnWidth(1, 100);
+  connect(trips_, &QTreeWidget::itemClicked, this,
+          [this](QTreeWidgetItem* item) { SelectTrip(trips_->indexOfTopLevelItem(item)); });
+  connect(trips_, &QTreeWidget::itemActivated, this,
+          [this](QTreeWidgetItem* item) { SelectTrip(trips_->indexOfTopLevelItem(item)); });
+
+  int y = 288;
+  label(QRect(kPanelX, y, kPanelWidth, 22), 160)->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  y += 24;
+  for (const ResultRow& r : kTripRows) {
+    label(QRect(kPanelX, y, 130, 22), r.caption);
+    value(r.value, QRect(kPanelX + 132, y, 110, 22))->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (r.unit) value(r.unit, QRect(kPanelX + 250, y, 70, 22));
+    y += 23;
+  }
+  y += 8;
+  label(QRect(kPanelX, y, kPanelWidth, 22), 161)->setStyleSheet(QStringLiteral("font-weight: bold;"));
+  y += 24;
+  for (const ResultRow& r : kPointRows) {
+    if (r.caption) label(QRect(kPanelX, y, 90, 22), r.caption);
+    value(r.value, QRect(kPanelX + 92, y, kPanelWidth - 92, 22));
+    y += 23;
+  }
+
+  button(1004, QRect(kPanelX, 620, 100, 28), [this] { Play(); });
+  button(1005, QRect(kPanelX, 620, 100, 28), [this] { Pause(); })->hide();
+  speed_ = new QComboBox(this);
+  speed_->setGeometry(kPanelX + 106, 620, 80, 28);
+  for (const TraceSpeed& s : kTraceSpeeds) speed_->addItem(QString::fromUtf16(s.text));
+  speed_->setCurrentIndex(1);
+  // The box shows " X 1" from the start, but its values apply only once the user picks one.
+  connect(speed_, &QComboBox::activated, this, &CRouter::SetSpeed);
+  slider_ = new QSlider(Qt::Horizontal, this);
+  slider_->setGeometry(kPanelX + 192, 623, kPanelWidth - 192, 22);
+  slider_->setRange(0, 100);
+  slider_->setObjectName(QStringLiteral("1183"));
+  connect(slider_, &QSlider::sliderMoved, this, &CRouter::OnSliderMoved);
+  connect(slider_, &QSlider::actionTriggered, this, [this](int action) {
+    // Clicks on the groove and keys move the slider after this signal.
+    if (action != QAbstractSlider::SliderMove) OnSliderMoved(slider_->sliderPosition());
+  });
+
+  button(1006, QRect(kPanelX, 654, 159, 28), [this] { SetMarkerHidden(true); });
+  button(1007, QRect(kPanelX, 654, 159, 28), [this] { SetMarkerHidden(false); })->hide();
+  button(1172, QRect(kPanelX + 164, 654, 159, 28), [this] { SetTimeShown(true); });
+  button(1177, QRect(kPanelX + 164, 654, 159, 28), [this] { SetTimeShown(false); })->hide();
+
+  button(1017, QRect(kPanelX, 690, 104, 28), [this] { CaptureWindow(); });
+  button(1013, QRect(kPanelX + 109, 690, 104, 28), [this] { PrintWindow(); });
+  button(1012, QRect(kPanelX + 218, 690, 105, 28), [this] { CloseWindow(); });
+}
+
+QLabel* CRouter::Text(int id) const {
+  const auto it = texts_.find(id);
+  return it == texts_.end() ? nullptr : it->second;
+}
+
+QPushButton* CRouter::Button(int id) const {
+  const auto it = buttons_.find(id);
+  return it == buttons_.end() ? nullptr : it->second;
+}
+
+void CRouter::ApplyLanguage() {
+  languageApplied_ = GetLanguage();
+  setWindowTitle(Entry(149));
+  for (auto& [entry, l] : captions_) l->setText(Entry(entry));
+  trips_->setHeaderLabels({Entry(141), Entry(146), Entry(147)});
+  buttons_[1009]->setText(Entry(174));
+  buttons_[1004]->setText(Entry(151));
+  buttons_[1005]->setText(Entry(153));
+  buttons_[1006]->setText(Entry(206));
+  buttons_[1007]->setText(Entry(205));
+  buttons_[1172]->setText(Entry(203));
+  buttons_[1177]->setText(Entry(204));
+  buttons_[1017]->setText(Entry(154));
+  buttons_[1013]->setText(Entry(175));
+  buttons_[1012]->setText(Entry(173));
+  const std::array<QString, 3> units = UnitLabels(GetLanguage());
+  texts_[1170]->setText(units[0]);
+  texts_[1175]->setText(units[1]);
+  texts_[1176]->setText(units[2]);
+  UpdateTripInfo();
+}
+
+void CRouter::LoadMapPage() {
+  timers_.Stop(TIMER_LOAD_PAGE);
+  page_.DetachDocument();
+  browser_->Navigate(MapPageUrl(MapPageKind::Route, GetLanguage()));
+}
+
+void CRouter::OnDocumentComplete() {
+  const bool ok = page_.AttachDocument(browser_->Document());
+  if (!ok) ShowMessage(kMsgFailFetchPage);
+  Q_EMIT PageAttached(ok);
+}
+
+void CRouter::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  // The card may have changed since the window was last open.
+  user_ = ReadCardUser(sd_.sdDrive);
+  texts_[1044]->setText(user_.driver);
+  texts_[1187]->setText(user_.carNumber);
+  // A language changed while the window was hidden applies when it shows again.
+  if (languageApplied_ != GetLanguage()) {
+    ApplyLanguage();
+    LoadMapPage();
+  }
+}
+
+// ---- opening a log ----
+
+void CRouter::OpenDrivingLog() {
+  if (fileDialogOpen_) return;
+  QString folder;
+  if (!folderOffered_) {
+    folderOffered_ = true;
+    if (sd_.sdDrive == 0) sd_.SearchWithWaitBox();
+    if (sd_.sdDrive == 0)
+      ShowMessage(kMsgConnectSd);
+    else
+      folder = DriveRoot(sd_.sdDrive) + QStringLiteral("/Setup");
+  }
+  FileDialogRequest request;
+  request.title = GetLanguage() == 0 ? QStringLiteral("dat 파일 열기") : QStringLiteral("open dat file");
+  request.initialFolder = folder;
+  request.filter = QStringLiteral("DAT Files (*.dat)");
+  fileDialogOpen_ = true;
+  const QStringList files = CurrentPrompts().OpenFiles(request);
+  fileDialogOpen_ = false;
+  if (files.isEmpty()) return;
+  OpenLogFile(files.first());
+}
+
+bool CRouter::OpenLogFile(const QString& path) {
+  ResetTrace();
+  if (!ReadDrivingLog(path, log_)) {
+    // The records are gone, so the rows that pointed into them go too.
+    selectedTrip_ = -1;
+    FillTripList();
+    UpdateTripInfo();
+    ShowMessage(kMsgNotDrivingLog);
+    return false;
+  }
+  FillTripList();
+  if (log_.trips.empty()) {
+    selectedTrip_ = -1;
+    return true;
+  }
+  trips_->setCurrentItem(trips_->topLevelItem(0));
+  trips_->setFocus();
+  selectedTrip_ = 0;
+  page_.CallScript(QStringLiteral("clear_overlay"), QString());
+  timers_.Start(TIMER_END_POINTS, 10);
+  UpdateTripInfo();
+  return true;
+}
+
+void CRouter::FillTripList() {
+  trips_->clear();
+  for (const TripSummary& t : log_.trips)
+    trips_->addTopLevelItem(new QTreeWidgetItem(QStringList{t.number.trimmed(), t.date, t.range}));
+}
+
+void CRouter::SelectTrip(int row) {
+  if (row < 0 || row >= static_cast<int>(log_.trips.size())) return;
+  ResetTrace();
+  selectedTrip_ = row;
+  page_.CallScript(QStringLiteral("clear_overlay"), QString());
+  timers_.Start(TIMER_END_POINTS, 10);
+  UpdateTripInfo();
+}
+
+// ---- the trip on the map ----
+
+const DrivingLogRecord* CRouter::CurrentRecord() const {
+  if (cursor_.current < 0 || cursor_.current >= static_cast<int>(log_.records.size())) return nullptr;
+  return &log_.records[static_cast<size_t>(cursor_.current)];
+}
+
+void CRouter::ShowEndPoints() {
+  timers_.Stop(TIMER_END_POINTS);
+  if (selectedTrip_ < 0 || selectedTrip_ >= static_cast<int>(log_.trips.size())) return;
+  const TripSummary& trip = log_.trips[static_cast<size_t>(selectedTrip_)];
+  cursor_.first = trip.first;
+  cursor_.last = trip.last;
+  cursor_.current = trip.first;
+  AddTracePoint(PointKind::Start);
+  update();
+  cursor_.current = std::max(trip.first, trip.last - 1);
+  AddTracePoint(PointKind::End);
+  ShowRoute();
+  cursor_.current = 0;
+}
+
+void CRouter::ShowRoute() {
+  if (selectedTrip_ < 0 || selectedTrip_ >= static_cast<int>(log_.trips.size())) return;
+  const QStringList args = RoutePointArgs(log_.records, log_.trips[static_cast<size_t>(selectedTrip_)]);
+  page_.CallScript(QStringLiteral("show_route"), args, [self = QPointer<CRouter>(this)](bool ok, const QVariant&) {
+    if (self && !ok) ShowMessage(kMsgScriptError);
+  });
+}
+
+void CRouter::AddTracePoint(PointKind kind) {
+  const DrivingLogRecord* r = CurrentRecord();
+  if (!r) return;
+  date_ = QString::asprintf("%04d.%02d.%02d", r->year, r->month, r->day);
+  time_ = QString::asprintf("%02d:%02d:%02d", r->hour, r->minute, r->second);
+  const QStringList fields = TraceFields(cursor_.stepsDone, *r, timeShown_, markerHidden_);
+  if (kind == PointKind::End) {
+    page_.CallScript(QStringLiteral("end_route"), fields);
+    return;
+  }
+  page_.CallScript(kind == PointKind::Start ? QStringLiteral("start_route") : QStringLiteral("on_set_route2"), fields);
+  // fields: steps, longitude, latitude, …
+  longitude_ = fields.value(1);
+  latitude_ = fields.value(2);
+  geocoder_->Request(latitude_.toDouble(), longitude_.toDouble());
+  ShowTraceTexts();
+}
+
+// ---- tracing ----
+
+void CRouter::Play() {
+  if (selectedTrip_ < 0) return;
+  buttons_[1005]->show();
+  buttons_[1004]->hide();
+  playing_ = true;
+  paused_ = false;
+  if (!tracing_) {
+    tracing_ = true;
+    if (cursor_.stepsDone == 0) cursor_.current = cursor_.first;
+    timers_.Start(TIMER_TRACE, intervalMs_);
+  } else {
+    tracing_ = false;
+    timers_.Stop(TIMER_TRACE);
+  }
+}
+
+void CRouter::Pause() {
+  timers_.Stop(TIMER_TRACE);
+  buttons_[1004]->show();
+  buttons_[1005]->hide();
+  tracing_ = false;
+  paused_ = true;
+}
+
+void CRouter::TraceTick() {
+  if (cursor_.current >= cursor_.last) {
+    timers_.Stop(TIMER_TRACE);
+    TraceStep(true);
+    Pause();
+    cursor_.stepsDone = 0;
+    sliderPos_ = 0;
+    slider_->setValue(0);
+    return;
+  }
+  TraceStep(true);
+}
+
+void CRouter::TraceStep(bool withInfo) {
+  if (cursor_.current < 0) return;
+  AddTracePoint(PointKind::Middle);
+  if (withInfo) {
+    slider_->setValue(cursor_.Progress());
+    UpdateTripInfo();
+  }
+  cursor_.Advance();
+}
+
+void CRouter::SetSpeed(int item) {
+  if (item < 0 || item >= static_cast<int>(kTraceSpeeds.size())) return;
+  cursor_.step = kTraceSpeeds[static_cast<size_t>(item)].step;
+  intervalMs_ = kTraceSpeeds[static_cast<size_t>(item)].intervalMs;
+  // A trace that runs takes the new pace at once.
+  if (timers_.Running(TIMER_TRACE)) timers_.Start(TIMER_TRACE, intervalMs_);
+}
+
+void CRouter::OnSliderMoved(int pos) {
+  if (selectedTrip_ < 0) return;
+  sliderPos_ = pos;
+  if (!cursor_.SeekPercent(pos)) {
+    timers_.Stop(TIMER_TRACE);
+    return;
+  }
+  if (tracing_) Pause();
+  TraceStep(false);
+}
+
+void CRouter::ResetTrace() {
+  playing_ = tracing_ = paused_ = false;
+  cursor_.stepsDone = 0;
+  sliderPos_ = 0;
+  slider_->setValue(0);
+  date_.clear();
+  time_.clear();
+  latitude_.clear();
+  longitude_.clear();
+  address1_.clear();
+  address2_.clear();
+  geocoder_->Cancel();
+  ShowTraceTexts();
+  timers_.Stop(TIMER_TRACE);
+  page_.CallScript(QStringLiteral("clear_overlay"), QString());
+  Pause();
+}
+
+void CRouter::timerEvent(QTimerEvent* event) {
+  switch (timers_.IdOf(event)) {
+    case TIMER_END_POINTS: ShowEndPoints(); break;
+    case TIMER_TRACE: TraceTick(); break;
+    case TIMER_LOAD_PAGE: LoadMapPage(); break;
+    default: break;
+  }
+}
+
+// ---- toggles ----
+
+void CRouter::SetMarkerHidden(bool hidden) {
+  markerHidden_ = hidden;
+  ShowMessage(hidden ? kMsgMarkerHidden : kMsgMarkerShown);
+  buttons_[1006]->setVisible(!hidden);
+  buttons_[1007]->setVisible(hidden);
+}
+
+void CRouter::SetTimeShown(bool shown) {
+  timeShown_ = shown;
+  if (cursor_.current >= 0) page_.CallScript(shown ? QStringLiteral("OpenInfo") : QStringLiteral("CloseInfo"), QString());
+  ShowMessage(shown ? kMsgDrivingTimeShown : kMsgDrivingTimeHidden);
+  buttons_[1172]->setVisible(!shown);
+  buttons_[1177]->setVisible(shown);
+}
+
+// ---- texts ----
+
+void CRouter::UpdateTripInfo() {
+  if (selectedTrip_ < 0 || selectedTrip_ >= static_cast<int>(log_.trips.size())) {
+    for (const int id : {1169, 1189, 1190, 1191, 1192}) texts_[id]->clear();
+    ShowTraceTexts();
+    return;
+  }
+  const TripTexts t = FormatTripTexts(log_.trips[static_cast<size_t>(selectedTrip_)], GetLanguage());
+  texts_[1169]->setText(t.distance);
+  texts_[1189]->setText(t.drivingTime);
+  texts_[1190]->setText(t.stoppedTime);
+  texts_[1191]->setText(t.averageSpeed);
+  texts_[1192]->setText(t.maximumSpeed);
+  ShowTraceTexts();
+}
+
+void CRouter::ShowTraceTexts() {
+  texts_[1193]->setText(date_);
+  texts_[1194]->setText(time_);
+  texts_[1195]->setText(latitude_);
+  texts_[1196]->setText(longitude_);
+  texts_[1197]->setText(address1_);
+  texts_[1198]->setText(address2_);
+}
+
+// ---- capture, print, close ----
+
+QImage CRouter::Picture() { return grab(rect()).toImage(); }
+
+void CRouter::CaptureWindow() { CaptureMapPicture(Picture()); }
+
+void CRouter::PrintWindow() { PrintMapPicture(Picture()); }
+
+void CRouter::ResetState() {
+  log_ = {};
+  selectedTrip_ = -1;
+  cursor_ = TraceCursor{};
+  intervalMs_ = 100;
+  sliderPos_ = 0;
+  tracing_ = playing_ = paused_ = false;
+  markerHidden_ = timeShown_ = false;
+  folderOffered_ = false;
+  buttons_[1006]->show();
+  buttons_[1007]->hide();
+  buttons_[1172]->show();
+  buttons_[1177]->hide();
+  speed_->setCurrentIndex(1);
+}
+
+void CRouter::CloseWindow() {
+  ResetTrace();
+  for (auto& [id, l] : texts_)
+    if (id != 1170 && id != 1175 && id != 1176) l->clear();
+  trips_->clear();
+  ResetState();
+  hide();
+  Q_EMIT Closed();
+}
+
+void CRouter::closeEvent(QCloseEvent* event) {
+  event->ignore();
+  CloseWindow();
+}
+
+void CRouter::paintEvent(QPaintEvent*) {
+  QPainter p(this);
+  p.fillRect(rect(), QColor(54, 57, 63));
+  p.fillRect(kBrowserArea.adjusted(-2, -2, 2, 2), QColor(30, 32, 36));
+  p.setPen(QColor(230, 230, 230));
+  QFont f = font();
+  f.setBold(true);
+  f.setPointSizeF(f.pointSizeF() * 1.2);
+  p.setFont(f);
+  p.drawText(QRect(12, 8, 588, 30), Qt::AlignVCenter | Qt::AlignLeft, Entry(150));
+}
+
+}  // namespace kv

@@ -1,0 +1,127 @@
+#pragma once
+#include "map/DrivingLog.h"
+#include "map/ReverseGeocoder.h"
+#include "map/RouteTrace.h"
+#include "platform/NamedTimers.h"
+#include "ui/map/WebPage.h"
+
+#include <QWidget>
+
+#include <map>
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSlider;
+class QTreeWidget;
+
+namespace kv {
+
+class CWebBrowser20;
+class SdDiscovery;
+
+// The driving-route window: opens a driving log of the card, lists its trips, shows a trip's
+// statistics and route on the map page, and traces the trip record by record with the date,
+// time, position and address of each point.
+class CRouter : public QWidget {
+  Q_OBJECT
+ public:
+  enum TimerId : int {
+    TIMER_END_POINTS = 256,  // 10 ms after a trip is chosen: its ends and its line
+    TIMER_TRACE = 512,       // one tracing step
+    TIMER_LOAD_PAGE = 1024,  // 1.5 s after the window opened: the map page
+  };
+
+  // `sd` knows the card in use (the first log is looked for in its Setup folder).
+  explicit CRouter(SdDiscovery& sd, QWidget* parent = nullptr);
+  ~CRouter() override;
+
+  // Captions, labels and units in the current language, and the page of that language.
+  void ApplyLanguage();
+  void LoadMapPage();
+
+  // The commands, as their buttons run them.
+  void OpenDrivingLog();
+  bool OpenLogFile(const QString& path);  // the part of OPEN after the file dialog
+  void SelectTrip(int row);
+  void Play();
+  void Pause();
+  void SetSpeed(int item);
+  void OnSliderMoved(int pos);
+  void SetMarkerHidden(bool hidden);
+  void SetTimeShown(bool shown);
+  void CaptureWindow();
+  void PrintWindow();
+  void CloseWindow();
+
+  const DrivingLog& Log() const { return log_; }
+  const TraceCursor& Cursor() const { return cursor_; }
+  int SelectedTrip() const { return selectedTrip_; }
+  bool Tracing() const { return tracing_; }
+  bool TimerRunning(int id) const { return timers_.Running(id); }
+  int TraceIntervalMs() const { return intervalMs_; }
+  QLabel* Text(int id) const;
+  QPushButton* Button(int id) const;
+  QSlider* Slider() const { return slider_; }
+  CWebPage& Page() { return page_; }
+  CWebBrowser20& Browser() { return *browser_; }
+  ReverseGeocoder& Geocoder() { return *geocoder_; }
+  // The whole window as it shows now.
+  QImage Picture();
+
+ Q_SIGNALS:
+  // The page finished loading and was attached (or not).
+  void PageAttached(bool ok);
+  // CLOSE ran: the main window clears its flags and plays again.
+  void Closed();
+
+ protected:
+  void timerEvent(QTimerEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  enum class PointKind { Start, End, Middle };
+  void CreateControls();
+  void ResetState();
+  void ResetTrace();
+  void ShowEndPoints();
+  void ShowRoute();
+  void AddTracePoint(PointKind kind);
+  void TraceStep(bool withInfo);
+  void TraceTick();
+  void UpdateTripInfo();
+  void ShowTraceTexts();
+  void FillTripList();
+  void OnDocumentComplete();
+  const DrivingLogRecord* CurrentRecord() const;
+
+  SdDiscovery& sd_;
+  NamedTimers timers_{*this};
+  CWebBrowser20* browser_ = nullptr;
+  CWebPage page_;
+  ReverseGeocoder* geocoder_ = nullptr;
+
+  DrivingLog log_;
+  int selectedTrip_ = -1;
+  TraceCursor cursor_;
+  int intervalMs_ = 100;
+  int sliderPos_ = 0;
+  bool tracing_ = false, playing_ = false, paused_ = false;
+  bool markerHidden_ = false, timeShown_ = false;
+  bool folderOffered_ = false;
+  bool fileDialogOpen_ = false;
+  int languageApplied_ = -1;
+  CardUser user_;
+  QString date_, time_, latitude_, longitude_, address1_, address2_;
+
+  QTreeWidget* trips_ = nullptr;
+  QComboBox* speed_ = nullptr;
+  QSlider* slider_ = nullptr;
+  std::map<int, QLabel*> texts_;     // result texts and unit labels by control id
+  std::map<int, QLabel*> captions_;  // static captions by text entry
+  std::map<int, QPushButton*> buttons_;
+};
+
+}  // namespace kv

@@ -1,0 +1,158 @@
+#include "platform/DiskTools.h"
+
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+using test::DrivesOverride;
+using test::WaitFor;
+
+// A card whose backing device is an image file made here: no unmount, no privilege.
+class DiskToolsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (DiskTools::FindTool("mkfs.fat").isEmpty() || DiskTools::FindTool("fsck.fat").isEmpty())
+      GTEST_SKIP() << "dosfstools is not installed";
+    QDir().mkpath(home.File("card"));
+  }
+  QString Image(qint64 bytes, const QStringList& mkfs = {}) {
+    const QString path = home.File("card.img");
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(bytes));
+    f.close();
+    if (!mkfs.isEmpty()) {
+      EXPECT_EQ(Run(mkfs.front(), mkfs.mid(1) << path), 0);
+    }
+    return path;
+  }
+  static int Run(const QString& tool, const QStringList& args) {
+    QProcess p;
+    p.start(DiskTools::FindTool(tool), args);
+    p.waitForFinished(60000);
+    return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+  }
+  static QByteArray BootSector(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.read(512) : QByteArray();
+  }
+  // Runs the work and waits for its end; the success flag of Done.
+  bool RunToEnd(DiskTools& tools, const std::function<int()>& start, QStringList* lines = nullptr) {
+    QSignalSpy done(&tools, &DiskTools::Done);
+    QObject::connect(&tools, &DiskTools::TextLine, [lines](const QString& l) {
+      if (lines) lines->append(l);
+    });
+    EXPECT_EQ(start(), 1);
+    EXPECT_TRUE(WaitFor([&] { return done.count() > 0; }, 60000));
+    EXPECT_FALSE(tools.Running());
+    return done.count() > 0 && done.first().first().toBool();
+  }
+  test::TempHome home;
+};
+
+TEST_F(DiskToolsTest, FormatKeepsFat32WithTheChosenClusterAndLabel) {
+  const QString image = Image(600'000'000, {"mkfs.fat", "-F", "32", "-s", "8"});
+  const DrivesOverride drives("E=" + home.File("card") + ":" + image);
+  const VolumeFacts before = DiskTools::QueryVolume('E');
+  ASSERT_TRUE(before.ok);
+  EXPECT_EQ(before.fileSystem, "FAT32");
+  EXPECT_EQ(before.clusterBytes, 4096);
+  EXPECT_EQ(before.label, "");
+  EXPECT_TRUE(before.imageFile);
+  EXPECT_NEAR(static_cast<double>(before.totalBytes), 600e6, 1e6);
+
+  DiskTools tools;
+  QSignalSpy progress(&tools, &DiskTools::Progress);
+  QStringList lines;
+  EXPECT_TRUE(RunToEnd(tools, [&] {
+    return tools.Format({'E', before.fileSystem, QStringLiteral("Kestrivane"), 8192, true});
+  }, &lines));
+  EXPECT_TRUE(lines.first().startsWith("Running: ")) << lines.first().toStdString();
+  EXPECT_FALSE(lines.first().contains("pkexec"));
+  EXPECT_EQ(progress.last().first().toInt(), 100);
+
+  const QByteArray boot = BootSector(image);
+  EXPECT_EQ(boot.mid(71, 11), "Kestrivane ");
+  EXPECT_EQ(boot.mid(82, 8), "FAT32   ");
+  EXPECT_EQ(static_cast<quint8>(boot[13]) * (static_cast<quint8>(boot[11]) | static_cast<quint8>(boot[12]) << 8), 8192);
+  const VolumeFacts after = DiskTools::QueryVolume('E');
+  EXPECT_EQ(after.label, "Kestrivane");
+  EXPECT_EQ(after.clusterBytes, 8192);
+}
+
+TEST_F(DiskToolsTest, FormatKeepsExFat) {
+  if (DiskTools::FindTool("mkfs.exfat").isEmpty()) GTEST_SKIP() << "exfatprogs is not installed";
+  const QString image = Image(300'000'000, {"mkfs.exfat"});
+  const DrivesOverride drives("E=" + home.File("card") + ":" + image);
+  EXPECT_EQ(DiskTools::QueryVolume('E').fileSystem, "exFAT");
+  DiskTools tools;
+  EXPECT_TRUE(RunToEnd(tools, [&] { return tools.Format({'E', "exFAT", "Kestrivane", 8192, true}); }));
+  const VolumeFacts after = DiskTools::QueryVolume('E');
+  EXPECT_EQ(after.fileSystem, "exFAT");
+  EXPECT_EQ(after.clusterBytes, 8192);
+  EXPECT_EQ(after.label, "Kestrivane");
+}
+
+TEST_F(DiskToolsTest, CheckRepairsADirtyVolumeAndASecondCheckRuns) {
+  const QString image = Image(300'000'000, {"mkfs.fat", "-F", "32"});
+  {
+    // Set the dirty bit of the FAT32 boot sector, as a card pulled while written has it.
+    QFile f(image);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(0x41) && f.putChar(1));
+  }
+  const DrivesOverride drives("E=" + home.File("card") + ":" + image);
+  DiskTools tools;
+  QStringList lines;
+  EXPECT_TRUE(RunToEnd(tools, [&] { return tools.Check({'E', true, false}); }, &lines));
+  EXPECT_TRUE(lines.join('\n').contains("Dirty bit is set")) << lines.join('\n').toStdString();
+  EXPECT_EQ(Run("fsck.fat", {"-n", image}), 0);  // clean now
+
+  lines.clear();
+  EXPECT_TRUE(RunToEnd(tools, [&] { return tools.Check({'E', false, false}); }, &lines));
+  EXPECT_TRUE(lines.first().contains(" -n ")) << lines.first().toStdString();
+  EXPECT_FALSE(lines.join('\n').contains("Dirty bit"));
+}
+
+TEST_F(DiskToolsTest, RefusedAndFailedWork) {
+  DiskTools tools;
+  // The system disk is never formatted: nothing starts, nothing is reported.
+  QSignalSpy done(&tools, &DiskTools::Done);
+  EXPECT_EQ(tools.Format({'C', "FAT32", "X", 4096, true}), 0);
+  EXPECT_EQ(tools.Check({'C', true, false}), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(done.count(), 0);
+
+  // A card folder without a device, and a device that holds no file system.
+  const DrivesOverride drives("E=" + home.File("card") + ",F=" + home.File("card") + ":" + Image(1'000'000));
+  QStringList lines;
+  EXPECT_FALSE(RunToEnd(tools, [&] { return tools.Check({'E', true, false}); }, &lines));
+  EXPECT_TRUE(lines.join('\n').contains("No device")) << lines.join('\n').toStdString();
+  EXPECT_FALSE(RunToEnd(tools, [&] { return tools.Format({'F', "NTFS", "X", 4096, true}); }));
+}
+
+TEST(BootSectorTest, RejectsWhatIsNotAFatOrExFatBootSector) {
+  EXPECT_FALSE(ParseBootSector(QByteArray(100, 0)));
+  EXPECT_FALSE(ParseBootSector(QByteArray(512, 0)));
+  QByteArray b(512, 0);
+  b[510] = char(0x55);
+  b[511] = char(0xAA);
+  b[11] = 0;
+  b[12] = 2;  // 512 bytes a sector
+  b[13] = 3;  // not a power of two
+  b[16] = 2;
+  EXPECT_FALSE(ParseBootSector(b));
+  QByteArray ex(512, 0);
+  ex.replace(3, 8, "EXFAT   ");
+  ex[108] = 30;  // sector shift out of range
+  EXPECT_FALSE(ParseBootSector(ex));
+}
+
+}  // namespace
+}  // namespace kv

@@ -1,0 +1,132 @@
+#include "app/FakePlayer.h"
+#include "app/TarvikDlg.h"
+#include "platform/DataRoot.h"
+#include "platform/Prompts.h"
+#include "settings/BIniFile.h"
+#include "settings/ViewerSettings.h"
+#include "settings/TextTable.h"
+#include "support/TempDir.h"
+#include "ui/map/MapDlg.h"
+#include "ui/map/Router.h"
+#include "ui/map/WebBrowser20.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace kv {
+namespace {
+
+using test::FakePacer;
+using test::FakePlayer;
+using test::TempHome;
+using test::WaitFor;
+
+// Sets KESTRIVANE_ONLINE for a scope.
+class OnlineOverride {
+ public:
+  explicit OnlineOverride(bool online) : old_(qgetenv("KESTRIVANE_ONLINE")) { Set(online); }
+  ~OnlineOverride() { qputenv("KESTRIVANE_ONLINE", old_); }
+  void Set(bool online) { qputenv("KESTRIVANE_ONLINE", online ? "1" : "0"); }
+
+ private:
+  QByteArray old_;
+};
+
+// The main window with fake players: MAP, DRIVE and the map timers' steps.
+class MainWindowMapTest : public ::testing::Test {
+ protected:
+  MainWindowMapTest() {
+    // No tiles from the net in tests.
+    CBIniFile(SettingsFilePath()).WriteString(kServicesSection, service::kTileUrl, QString(""));
+    auto pacer = std::make_unique<FakePacer>();
+    auto front = std::make_unique<FakePlayer>(Channel::Front, *pacer, log_);
+    front_ = front.get();
+    window_ = std::make_unique<CTarvikDlg>(std::move(front), std::make_unique<FakePlayer>(Channel::Rear, *pacer, log_),
+                                           std::move(pacer));
+  }
+
+  QString CallLogText() {
+    std::optional<QString> text;
+    window_->MapWindow()->Page().CallScript(QStringLiteral("call_log"), QStringList{},
+                                            [&](bool, const QVariant& v) { text = v.toString(); });
+    EXPECT_TRUE(WaitFor([&] { return text.has_value(); }));
+    return text.value_or(QString());
+  }
+
+  TempHome home_;
+  ScriptedPrompts prompts_;
+  ScopedPrompts scoped_{prompts_};
+  QStringList log_;
+  FakePlayer* front_ = nullptr;
+  std::unique_ptr<CTarvikDlg> window_;
+};
+
+TEST_F(MainWindowMapTest, MapWindowFollowsTheNetworkAndThePlayingPosition) {
+  OnlineOverride online(false);
+  PlaybackControl& c = window_->Playback();
+  EXPECT_EQ(window_->MapWindow(), nullptr);  // no web engine until the map is asked for
+  window_->Command(1133);
+  CMapDlg* map = window_->MapWindow();
+  ASSERT_NE(map, nullptr);
+  EXPECT_TRUE(window_->MapWindowOpen());
+  QSignalSpy attached(map, &CMapDlg::PageAttached);
+  ASSERT_TRUE(WaitFor([&] { return attached.count() >= 1; }, 30000));
+
+  // Nothing plays: the network check leaves the map alone.
+  c.onNetCheck();
+  EXPECT_EQ(c.netState, -1);
+
+  front_->state = PlayerState::Playing;
+  c.frontPresent = true;
+  c.onNetCheck();
+  EXPECT_EQ(c.netState, 0);
+  EXPECT_TRUE(map->BrowserHidden());
+
+  online.Set(true);
+  c.onNetCheck();
+  EXPECT_EQ(c.netState, 1);
+  EXPECT_FALSE(map->BrowserHidden());
+  EXPECT_TRUE(c.TimerRunning(TIMER_MAP_START));
+  // TIMER_MAP_START reloads the page and, with a position, starts the position ticks.
+  window_->Info().currentLatitude = 37.585390;
+  window_->Info().currentLongitude = 127.041982;
+  attached.clear();
+  ASSERT_TRUE(WaitFor([&] { return !c.TimerRunning(TIMER_MAP_START); }, 5000));
+  EXPECT_TRUE(c.TimerRunning(TIMER_MAP_UPDATE));
+  ASSERT_TRUE(WaitFor([&] { return attached.count() >= 1; }, 30000));
+  c.onMapUpdate();
+  EXPECT_TRUE(CallLogText().contains(QStringLiteral("\"on_set_route\",\"args\":[\"127.0419820000\",\"37.5853900000\"]")))
+      << CallLogText().toStdString();
+
+  // Closed: the ticks stop; opened again it is the same window, and the next check starts anew.
+  map->close();
+  EXPECT_FALSE(window_->MapWindowOpen());
+  EXPECT_FALSE(c.TimerRunning(TIMER_MAP_UPDATE));
+  EXPECT_EQ(c.netState, -1);
+  window_->Command(1133);
+  EXPECT_EQ(window_->MapWindow(), map);
+  EXPECT_TRUE(map->isVisible());
+  c.onNetCheck();
+  EXPECT_TRUE(c.TimerRunning(TIMER_MAP_START));
+}
+
+TEST_F(MainWindowMapTest, DriveOpensTheRouteWindowAndItsCloseOnlyPlaysWhatCanPlay) {
+  window_->Command(1129);
+  CRouter* router = window_->RouteWindow();
+  ASSERT_NE(router, nullptr);
+  EXPECT_TRUE(router->isVisible());
+  router->Button(1012)->click();
+  EXPECT_FALSE(router->isVisible());
+  // Nothing loaded and no row chosen: PLAY would only ask for a row, so it is not run.
+  EXPECT_TRUE(prompts_.MessageTexts().isEmpty()) << prompts_.MessageTexts().join(u'|').toStdString();
+  window_->Command(1129);
+  EXPECT_EQ(window_->RouteWindow(), router);
+  EXPECT_TRUE(router->isVisible());
+}
+
+}  // namespace
+}  // namespace kv

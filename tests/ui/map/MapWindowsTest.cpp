@@ -1,0 +1,446 @@
+#include "camsim/CardFiles.h"
+#include "camsim/DriveData.h"
+#include "common/Messages.h"
+#include "map/MapPages.h"
+#include "platform/DataRoot.h"
+#include "platform/Prompts.h"
+#include "recording/RecordingInfo.h"
+#include "sdcard/SdDiscovery.h"
+#include "settings/BIniFile.h"
+#include "settings/TextTable.h"
+#include "settings/ViewerSettings.h"
+#include "support/LocalHttpServer.h"
+#include "support/TempDir.h"
+#include "ui/controls/Skin.h"
+#include "ui/map/MapDlg.h"
+#include "ui/map/Router.h"
+#include "ui/map/WebBrowser20.h"
+#include "ui/map/WebPage.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPainter>
+#include <QPrinter>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QWebEnginePage>
+
+#include <gtest/gtest.h>
+
+// Readable failures.
+static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+namespace kv {
+namespace {
+
+using test::LocalHttpServer;
+using test::TempHome;
+using test::WaitFor;
+
+struct Call {
+  QString fn;
+  QStringList args;
+  bool operator==(const Call&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Call& c) {
+  return os << c.fn.toStdString() << "(" << c.args.join(QStringLiteral(", ")).toStdString() << ")";
+}
+
+QByteArray TilePng() {
+  QImage tile(256, 256, QImage::Format_RGB32);
+  tile.fill(QColor(200, 230, 200));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  tile.save(&buffer, "PNG");
+  return png;
+}
+
+// Every test gets a data root whose services point at a local server: tiles for the pages and
+// a Nominatim-style address service.
+class MapWindowsTest : public ::testing::Test {
+ protected:
+  MapWindowsTest() : language_(GetLanguage()) {
+    SetLanguage(kEnglish);
+    server_.answer = [tile = TilePng()](const QByteArray& target) {
+      if (target.startsWith("/tiles/")) return LocalHttpServer::Answer{true, tile, "image/png"};
+      return LocalHttpServer::Answer{true,
+                                     "<reversegeocode><addressparts><suburb>Gaepo-dong</suburb><city>Seoul</city>"
+                                     "<state>Seoul</state><country>South Korea</country></addressparts></reversegeocode>"};
+    };
+    CBIniFile ini(SettingsFilePath());
+    ini.WriteString(kServicesSection, service::kTileUrl, server_.Url() + QStringLiteral("tiles/{z}/{x}/{y}.png"));
+    ini.WriteString(kServicesSection, service::kNominatimUrl, server_.Url());
+  }
+  ~MapWindowsTest() override { SetLanguage(language_); }
+
+  // Runs a page call and waits for its answer.
+  static std::pair<bool, QVariant> CallAndWait(CWebPage& page, const QString& fn, const QStringList& args) {
+    std::optional<std::pair<bool, QVariant>> answer;
+    page.CallScript(fn, args, [&](bool ok, const QVariant& result) { answer.emplace(ok, result); });
+    EXPECT_TRUE(WaitFor([&] { return answer.has_value(); }));
+    return answer.value_or(std::pair<bool, QVariant>{});
+  }
+
+  // What the page received, as its own log tells.
+  static std::vector<Call> CallLog(CWebPage& page) {
+    const auto [ok, result] = CallAndWait(page, QStringLiteral("call_log"), {});
+    EXPECT_TRUE(ok);
+    std::vector<Call> calls;
+    for (const QJsonValue& v : QJsonDocument::fromJson(result.toString().toUtf8()).array()) {
+      Call c{v[QStringLiteral("fn")].toString(), {}};
+      for (const QJsonValue& a : v[QStringLiteral("args")].toArray()) c.args << a.toString();
+      calls.push_back(c);
+    }
+    return calls;
+  }
+
+  static std::vector<Call> CallsOf(const std::vector<Call>& calls, const QString& fn) {
+    std::vector<Call> out;
+    for (const Call& c : calls)
+      if (c.fn == fn) out.push_back(c);
+    return out;
+  }
+
+  TempHome home_;
+  LocalHttpServer server_;
+  ScriptedPrompts prompts_;
+  ScopedPrompts scoped_{prompts_};
+  int language_;
+};
+
+// ---- the bridge ----
+
+TEST_F(MapWindowsTest, BridgeCallsArriveInOrderWithTheirArguments) {
+  CWebBrowser20 browser;
+  browser.resize(535, 520);
+  browser.SetPageConfigScript(MapPageConfigScript(server_.Url() + QStringLiteral("tiles/{z}/{x}/{y}.png")));
+  CWebPage page;
+
+  // Before any page: nothing to call into.
+  const auto [early, earlyResult] = CallAndWait(page, QStringLiteral("clear_overlay"), {QString()});
+  EXPECT_FALSE(early);
+  EXPECT_EQ(page.GetLastError(), QStringLiteral("JSCall Error:\nCannot GetScript"));
+  EXPECT_FALSE(page.AttachDocument(nullptr));
+  EXPECT_EQ(page.GetLastError(), QStringLiteral("JSCall Error:\nNULL pointer"));
+
+  QSignalSpy complete(&browser, &CWebBrowser20::DocumentComplete);
+  browser.Navigate(MapPageUrl(MapPageKind::Map, kEnglish));
+  ASSERT_TRUE(WaitFor([&] { return complete.count() == 1; }, 30000));
+  ASSERT_TRUE(page.AttachDocument(browser.Document()));
+
+  const QString nasty = QStringLiteral("a\"b'c\\d\n</script><script>window.pwned=1</script>\u2028`${x}`");
+  EXPECT_TRUE(CallAndWait(page, QStringLiteral("clear_overlay"), {QString()}).first);
+  EXPECT_TRUE(CallAndWait(page, QStringLiteral("on_set_point"), {"127.0419820000", "37.5853900000"}).first);
+  EXPECT_TRUE(CallAndWait(page, QStringLiteral("show_route"), {"1", "2", "3"}).first);
+  EXPECT_TRUE(CallAndWait(page, QStringLiteral("CloseInfo"), {}).first);
+  EXPECT_TRUE(CallAndWait(page, QStringLiteral("OpenInfo"), {nasty}).first);
+
+  // A function the page lacks: false, and the last error stays as it was.
+  EXPECT_FALSE(CallAndWait(page, QStringLiteral("no_such_function"), {QString()}).first);
+  EXPECT_FALSE(CallAndWait(page, QStringLiteral("alert(1);x"), {}).first);
+  EXPECT_EQ(page.GetLastError(), QStringLiteral("JSCall Error:\nNULL pointer"));
+
+  const std::vector<Call> expected = {
+      {"clear_overlay", {""}},
+      {"on_set_point", {"127.0419820000", "37.5853900000"}},
+      {"show_route", {"1", "2", "3"}},
+      {"CloseInfo", {}},
+      {"OpenInfo", {nasty}},
+  };
+  EXPECT_EQ(CallLog(page), expected);
+  std::optional<QVariant> pwned;
+  browser.page()->runJavaScript(QStringLiteral("typeof window.pwned"), [&](const QVariant& v) { pwned = v; });
+  ASSERT_TRUE(WaitFor([&] { return pwned.has_value(); }));
+  EXPECT_EQ(pwned->toString(), QStringLiteral("undefined"));
+  // The tiles came from the configured address.
+  EXPECT_TRUE(WaitFor([&] {
+    for (const QByteArray& r : server_.requests)
+      if (r.startsWith("/tiles/")) return true;
+    return false;
+  }));
+}
+
+// ---- the map window ----
+
+class MapDlgTest : public MapWindowsTest {
+ protected:
+  void Open() {
+    dlg_ = std::make_unique<CMapDlg>(info_);
+    QSignalSpy attached(dlg_.get(), &CMapDlg::PageAttached);
+    dlg_->show();
+    ASSERT_TRUE(WaitFor([&] { return attached.count() == 1; }, 30000));
+    ASSERT_TRUE(attached[0][0].toBool());
+  }
+  RecordingInfo info_;
+  std::unique_ptr<CMapDlg> dlg_;
+};
+
+TEST_F(MapDlgTest, PositionTicksByRouteMarking) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EQ(dlg_->windowTitle(), QStringLiteral("Map View"));
+  EXPECT_EQ(dlg_->Button(1153)->text(), QStringLiteral("Refresh"));
+  EXPECT_FALSE(dlg_->ShowCurrentPosition());  // no position yet
+  info_.currentLatitude = 37.585390;
+  info_.currentLongitude = 127.041982;
+  dlg_->markRoute = 0;
+  EXPECT_TRUE(dlg_->ShowCurrentPosition());
+  info_.currentLongitude = 0.0;
+  EXPECT_FALSE(dlg_->ShowCurrentPosition());
+  info_.currentLatitude = 37.6;
+  info_.currentLongitude = 127.05;
+  dlg_->markRoute = 1;
+  EXPECT_TRUE(dlg_->ShowCurrentPosition());
+  dlg_->Button(1153)->click();
+
+  const std::vector<Call> expected = {
+      {"on_set_point", {"127.0419820000", "37.5853900000"}},
+      {"on_set_route", {"127.0500000000", "37.6000000000"}},
+      {"clear_overlay", {""}},
+  };
+  EXPECT_EQ(CallLog(dlg_->Page()), expected);
+}
+
+TEST_F(MapDlgTest, OfflinePictureAndCapture) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  dlg_->ShowBrowser(true);
+  dlg_->DrawOfflinePicture();
+  EXPECT_EQ(dlg_->Browser().size(), QSize(1, 1));
+  const QImage shown = dlg_->MapPicture().convertToFormat(QImage::Format_RGB32);
+  const QImage offline = Skin::Current().MapOffline(kEnglish).toImage().convertToFormat(QImage::Format_RGB32);
+  ASSERT_EQ(shown.size(), QSize(535, 520));
+  EXPECT_EQ(shown.pixel(267, 200), offline.pixel(267, 200));
+  EXPECT_EQ(shown.pixel(20, 500), offline.pixel(20, 500));
+
+  const QString capture = ReadViewerSetting(QLatin1String(setting::kCaptureFolder));
+  QDir(capture).removeRecursively();  // a missing folder is made
+  dlg_->Button(1185)->click();
+  const QStringList files = QDir(capture).entryList({QStringLiteral("*.bmp")});
+  ASSERT_EQ(files.size(), 1);
+  EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}\\.bmp$")).match(files[0]).hasMatch());
+  EXPECT_EQ(QImage(QDir(capture).filePath(files[0])).size(), QSize(535, 520));
+  ASSERT_EQ(prompts_.MessageTexts().size(), 1);
+  EXPECT_EQ(prompts_.MessageTexts()[0], MessageText(kMsgMapCaptureSaved, QDir(capture).filePath(files[0])));
+
+  // A folder that cannot be made: told so, not a file name that is not there.
+  QFile blocker(home_.File(QStringLiteral("blocked")));
+  ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+  blocker.close();
+  WriteViewerSetting(QLatin1String(setting::kCaptureFolder), home_.File(QStringLiteral("blocked/sub")));
+  dlg_->CaptureMap();
+  ASSERT_EQ(prompts_.MessageTexts().size(), 2);
+  EXPECT_TRUE(prompts_.MessageTexts()[1].startsWith(
+      MessageText(kMsgCantOpenFile, home_.File(QStringLiteral("blocked/sub/")))));
+
+  dlg_->ShowBrowser(false);
+  EXPECT_EQ(dlg_->Browser().geometry(), QRect(5, 5, 535, 520));
+}
+
+// The compressed streams of a PDF written by Qt, inflated and joined.
+QByteArray PdfStreams(const QByteArray& pdf) {
+  QByteArray all;
+  for (qsizetype at = pdf.indexOf("/FlateDecode"); at >= 0; at = pdf.indexOf("/FlateDecode", at + 1)) {
+    const qsizetype begin = pdf.indexOf("stream\n", at);
+    const qsizetype end = pdf.indexOf("endstream", begin);
+    if (begin < 0 || end < 0) break;
+    QByteArray sized(4, '\0');
+    const quint32 hint = 8 * 1024 * 1024;
+    for (int i = 0; i < 4; ++i) sized[i] = static_cast<char>((hint >> (24 - 8 * i)) & 0xFF);
+    all += qUncompress(sized + pdf.mid(begin + 7, end - begin - 7)) + '\n';
+  }
+  return all;
+}
+
+TEST_F(MapDlgTest, PrintsOnePageFilledToItsWidthOrHeight) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  for (const auto orientation : {QPageLayout::Portrait, QPageLayout::Landscape}) {
+    SCOPED_TRACE(orientation);
+    const QString pdfPath = home_.File(QStringLiteral("map%1.pdf").arg(orientation));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdfPath);
+    printer.setPageOrientation(orientation);
+    printer.setFullPage(false);
+    prompts_.printer = &printer;
+    dlg_->Button(1013)->click();
+    prompts_.printer = nullptr;
+
+    const QByteArray pdf = TempHome::Read(pdfPath);
+    ASSERT_FALSE(pdf.isEmpty());
+    EXPECT_EQ(pdf.count("/Type /Page\n") + pdf.count("/Type /Page\r") + pdf.count("/Type /Page "), 1);
+    EXPECT_TRUE(pdf.contains("/Width 535") && pdf.contains("/Height 520"));
+    // Qt draws it as: device pixels to points, then the placement, then the 535 x 520 image.
+    const QString content = QString::fromLatin1(PdfStreams(pdf));
+    const QRegularExpressionMatch toPoints =
+        QRegularExpression(QStringLiteral("([\\d.]+) 0 0 -([\\d.]+) [\\d.]+ [\\d.]+ cm")).match(content);
+    const QRegularExpressionMatch placed =
+        QRegularExpression(QStringLiteral("([\\d.]+) 0 0 ([\\d.]+) [-\\d.]+ [-\\d.]+ cm\\s*535 0 0 -520 0 520 cm /Im\\d+\\s+Do"))
+            .match(content);
+    ASSERT_TRUE(toPoints.hasMatch() && placed.hasMatch()) << content.left(1500).toStdString();
+    const double scale = toPoints.captured(1).toDouble();
+    const double w = 535 * placed.captured(1).toDouble() * scale, h = 520 * placed.captured(2).toDouble() * scale;
+    const QSizeF page = printer.pageLayout().paintRect(QPageLayout::Point).size();
+    EXPECT_NEAR(w / h, 535.0 / 520.0, 0.01);
+    EXPECT_TRUE(std::abs(w - page.width()) < 2 || std::abs(h - page.height()) < 2)
+        << w << "x" << h << " on " << page.width() << "x" << page.height();
+    EXPECT_LE(w, page.width() + 1);
+    EXPECT_LE(h, page.height() + 1);
+    EXPECT_FALSE(QFile::exists(PrintFilePath()));
+  }
+  // Cancelled: nothing printed, no print file left.
+  dlg_->PrintMap();
+  EXPECT_FALSE(QFile::exists(PrintFilePath()));
+}
+
+// ---- the route window ----
+
+// A driving log of one trip: `records` fixes 10 s apart, moving north about 110 m each.
+QString WriteTrip(const QString& path, int records) {
+  std::vector<DriveSample> samples;
+  const uint32_t start = QDateTime(QDate(2026, 11, 14), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
+  for (int i = 0; i < records; ++i) {
+    DriveSample s;
+    s.stamp = start + static_cast<uint32_t>(i) * 10;
+    s.latitude = LatitudeText(37.47 + 0.001 * i);
+    s.longitude = LongitudeText(127.04);
+    s.speedTenths = 400;
+    samples.push_back(s);
+  }
+  EXPECT_TRUE(WriteDrivingLog(path, samples));
+  return path;
+}
+
+class RouterTest : public MapWindowsTest {
+ protected:
+  void Open() {
+    router_ = std::make_unique<CRouter>(sd_);
+    QSignalSpy attached(router_.get(), &CRouter::PageAttached);
+    router_->show();
+    router_->LoadMapPage();
+    ASSERT_TRUE(WaitFor([&] { return attached.count() == 1; }, 30000));
+    ASSERT_TRUE(attached[0][0].toBool());
+  }
+  // Opens a log and waits until its trip is drawn.
+  void OpenLog(const QString& path) {
+    ASSERT_TRUE(router_->OpenLogFile(path));
+    ASSERT_TRUE(WaitFor([&] { return !CallsOf(CallLog(router_->Page()), QStringLiteral("show_route")).empty(); }));
+  }
+  SdDiscovery sd_;
+  std::unique_ptr<CRouter> router_;
+};
+
+TEST_F(RouterTest, TripDrawnWithEndsAndTracedByStepsOfFour) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(OpenLog(WriteTrip(home_.File(QStringLiteral("trip10.dat")), 10)));
+  ASSERT_EQ(router_->Log().trips.size(), 1u);
+  EXPECT_EQ(router_->Log().trips[0].last - router_->Log().trips[0].first, 9);
+
+  std::vector<Call> calls = CallLog(router_->Page());
+  // Selecting the trip clears the map, then draws its ends and its line.
+  std::vector<QString> order;
+  for (const Call& c : calls) order.push_back(c.fn);
+  EXPECT_EQ(order, (std::vector<QString>{"clear_overlay", "clear_overlay", "start_route", "end_route", "show_route"}));
+  const Call start = calls[2];
+  EXPECT_EQ(start.args, (QStringList{"0", "127.04000", "37.47000", "2026.11.14", "08:00:00", "0", "0"}));
+  EXPECT_EQ(calls[3].args.value(4), QStringLiteral("08:01:20"));  // the last record but one
+  EXPECT_EQ(calls[4].args.size(), 20);
+  EXPECT_EQ(router_->Text(1193)->text(), QStringLiteral("2026.11.14"));
+  EXPECT_EQ(router_->Text(1195)->text(), QStringLiteral("37.47000"));
+  // The address of the start arrives from the service.
+  EXPECT_TRUE(WaitFor([&] { return router_->Text(1197)->text() == QStringLiteral("South Korea Seoul"); }));
+  EXPECT_EQ(router_->Text(1198)->text(), QStringLiteral("Seoul Gaepo-dong"));
+
+  // Time box on, then trace at X 4.
+  router_->Button(1172)->click();
+  EXPECT_FALSE(router_->Button(1172)->isVisible());
+  EXPECT_TRUE(router_->Button(1177)->isVisible());
+  router_->SetSpeed(3);
+  EXPECT_EQ(router_->TraceIntervalMs(), 500);
+  router_->Button(1004)->click();
+  EXPECT_TRUE(router_->Tracing());
+  ASSERT_TRUE(WaitFor([&] { return !router_->TimerRunning(CRouter::TIMER_TRACE); }, 10000));
+  EXPECT_FALSE(router_->Tracing());
+  EXPECT_TRUE(router_->Button(1004)->isVisible());
+  EXPECT_EQ(router_->Slider()->value(), 0);
+
+  calls = CallLog(router_->Page());
+  const std::vector<Call> traced = CallsOf(calls, QStringLiteral("on_set_route2"));
+  ASSERT_EQ(traced.size(), 4u);
+  const QStringList steps{traced[0].args[0], traced[1].args[0], traced[2].args[0], traced[3].args[0]};
+  EXPECT_EQ(steps, (QStringList{"0", "4", "8", "9"}));
+  EXPECT_EQ(traced[3].args[2], QStringLiteral("37.47900"));  // the last record
+  for (const Call& c : traced) EXPECT_EQ(c.args[5], QStringLiteral("1")) << c;  // time shown
+  EXPECT_EQ(CallsOf(calls, QStringLiteral("OpenInfo")).size(), 1u);
+  EXPECT_EQ(prompts_.MessageTexts(), (QStringList{MessageText(kMsgDrivingTimeShown, QString())}));
+}
+
+TEST_F(RouterTest, SliderJumpsUnitsFollowTheLanguageAndCloseResets) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(OpenLog(WriteTrip(home_.File(QStringLiteral("trip21.dat")), 21)));
+  EXPECT_EQ(router_->Text(1170)->text(), QStringLiteral("mile"));
+  EXPECT_EQ(router_->Text(1175)->text(), QStringLiteral("mile/h"));
+  const TripSummary& trip = router_->Log().trips[0];
+  EXPECT_EQ(router_->Text(1169)->text(), QString::asprintf("%.01f", trip.distanceKm * 0.621371192));
+  EXPECT_EQ(router_->Text(1192)->text(), QStringLiteral("24.9"));  // 40 km/h
+
+  router_->OnSliderMoved(50);
+  ASSERT_TRUE(WaitFor([&] { return !CallsOf(CallLog(router_->Page()), QStringLiteral("on_set_route2")).empty(); }));
+  const Call jumped = CallsOf(CallLog(router_->Page()), QStringLiteral("on_set_route2")).back();
+  EXPECT_EQ(jumped.args[0], QStringLiteral("10"));
+  EXPECT_EQ(jumped.args[2], QStringLiteral("37.48000"));  // record 10 after the first
+
+  SetLanguage(kKorean);
+  router_->ApplyLanguage();
+  EXPECT_EQ(router_->Text(1170)->text(), QStringLiteral("km"));
+  EXPECT_EQ(router_->Text(1169)->text(), QString::asprintf("%.01f", trip.distanceKm));
+  EXPECT_EQ(router_->Text(1192)->text(), QStringLiteral("40.0"));
+
+  QSignalSpy closed(router_.get(), &CRouter::Closed);
+  router_->Button(1012)->click();
+  EXPECT_EQ(closed.count(), 1);
+  EXPECT_FALSE(router_->isVisible());
+  EXPECT_TRUE(router_->Log().trips.empty());
+  EXPECT_EQ(router_->SelectedTrip(), -1);
+  EXPECT_TRUE(router_->Text(1169)->text().isEmpty());
+  EXPECT_TRUE(router_->Text(1193)->text().isEmpty());
+}
+
+TEST_F(RouterTest, ABadLogIsReportedAndLeavesNoRows) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(OpenLog(WriteTrip(home_.File(QStringLiteral("trip10.dat")), 10)));
+  const QString bad = home_.Write(QStringLiteral("bad.dat"), QByteArray(31, 'x'));
+  EXPECT_FALSE(router_->OpenLogFile(bad));
+  EXPECT_EQ(prompts_.MessageTexts().last(), MessageText(kMsgNotDrivingLog, QString()));
+  EXPECT_EQ(router_->SelectedTrip(), -1);
+  router_->SelectTrip(0);  // nothing left to reach
+  EXPECT_EQ(router_->SelectedTrip(), -1);
+  router_->Play();
+  EXPECT_FALSE(router_->Tracing());
+}
+
+TEST_F(RouterTest, OpenLooksInTheCardsSetupFolderFirst) {
+  const QString card = home_.File(QStringLiteral("card"));
+  ASSERT_TRUE(WriteSetupFolder(card));
+  test::DrivesOverride drives(QStringLiteral("E=") + card);
+  sd_.sdDrive = 'E';
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_FALSE(router_->Text(1044)->text().isEmpty());  // the driver of the card's setup.ini
+  prompts_.fileAnswers.push_back({WriteTrip(card + QStringLiteral("/Setup/drive.dat"), 10)});
+  router_->Button(1009)->click();
+  ASSERT_EQ(prompts_.asked.size(), 1u);
+  EXPECT_EQ(prompts_.asked[0].kind, ScriptedPrompts::Asked::OpenFiles);
+  EXPECT_EQ(prompts_.asked[0].text, QStringLiteral("open dat file"));
+  EXPECT_EQ(router_->Log().trips.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kv
