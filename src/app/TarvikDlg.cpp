@@ -344,14 +344,6 @@ void CTarvikDlg::Command(int id) {
 // The SD commands: search for the card, tell the user when there is none, then open the command's
 // window (those that exist yet).
 void CTarvikDlg::SdCommand(int id) {
-  if (id == 1014 && sd_.sdDrive != 0) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  sd_.SearchWithWaitBox();
-  QApplication::restoreOverrideCursor();
-  if (id == 1014) return;
-  // The detail search works with or without a card and says nothing about it.
-  const bool card = id == 1064 || sd_.RequireCard();
-  if (id == 1129 && control_->playing) control_->Pause();
   // The program information window searches only while no card is known.
   if (id != 1014 || sd_.sdDrive == 0) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -362,7 +354,8 @@ void CTarvikDlg::SdCommand(int id) {
     OpenProgramInfo();
     return;
   }
-  const bool card = sd_.RequireCard();
+  // The detail search works with or without a card and says nothing about it.
+  const bool card = id == 1064 || sd_.RequireCard();
   switch (id) {
     case 1015: {
       if (!card) return;
