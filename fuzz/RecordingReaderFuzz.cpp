@@ -1,20 +1,27 @@
 #include "recording/ByteSource.h"
+#include "recording/DashboardGeometry.h"
 #include "recording/RecordingInfo.h"
 
-#include "FuzzFile.h"
+#include <span>
 
+// The reader over the bytes in memory: no file per input, so the fuzzer runs many times faster.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const QString path = FuzzFile(data, size, ".mp4");
+  const std::span<const uint8_t> bytes(data, size);
+  const QString detail = QStringLiteral("fuzz.mp4");
   kv::RecordingInfo info;
-  kv::ReadRecordingInfo(path, false, info, path);
-  if (kv::ReadRecordingInfo(path, true, info, path) == 2 && info.sampleCount > 0) {
+  kv::MemoryByteSource structure(bytes);
+  kv::ReadRecordingInfo(structure, false, info, detail);
+  kv::MemoryByteSource source(bytes);
+  if (kv::ReadRecordingInfo(source, true, info, detail) == 2 && info.sampleCount > 0) {
     kv::ComputePeakG(info);
-    for (int t : {-1, 0, 1, 59, 1000000}) kv::UpdateCurrentPosition(info, t);
+    for (int t : {-1, 0, 1, 59, 1000000}) {
+      kv::UpdateCurrentPosition(info, t);
+      kv::InfoLabelTexts(info, t);
+    }
+    for (const kv::MetaSample& s : info.samples) {
+      kv::FormatCoordinate(s.gps.latitude, true);
+      kv::FormatCoordinate(s.gps.longitude, false);
+    }
   }
-  // The same bytes read through a replaced header, as an encrypted recording is read.
-  std::array<uint8_t, 128> header{};
-  for (size_t i = 0; i < header.size() && i < size; ++i) header[i] = data[size - 1 - i];
-  kv::PatchedHeaderSource patched(path, header);
-  kv::ReadRecordingInfo(patched, true, info, path);
   return 0;
 }

@@ -44,6 +44,18 @@ json "$home/locked.json" "d['message']" | grep -q "The file is encrypted" || fai
 json "$home/wrong.json" "d['message']" | grep -q "incorrect" || fail "wrong password message"
 "$cli" info "$locked" --password ab12 > "$home/right.json" || fail "right password"
 [ "$(json "$home/right.json" "d['sampleCount']")" = 20 ] || fail "encrypted samples"
+# Passwords kept out of the process list: from a file's first line or from standard input.
+printf 'ab12\nignored\n' > "$home/pw.txt"
+"$cli" info "$locked" --password-file "$home/pw.txt" > "$home/pwfile.json" || fail "--password-file"
+[ "$(json "$home/pwfile.json" "d['sampleCount']")" = 20 ] || fail "--password-file samples"
+echo ab12 | "$cli" info "$locked" --password - > "$home/pwstdin.json" || fail "--password -"
+[ "$(json "$home/pwstdin.json" "d['sampleCount']")" = 20 ] || fail "--password - samples"
+echo nope | "$cli" info "$locked" --password - > /dev/null; [ $? = 1 ] || fail "wrong password from stdin"
+"$cli" info "$locked" --password-file "$home/none.txt" > /dev/null 2>&1; [ $? = 2 ] || fail "missing password file"
+"$cli" info "$locked" --password ab12 --password-file "$home/pw.txt" > /dev/null 2>&1; [ $? = 2 ] || fail "both options"
+"$cli" 2>&1 | grep -q "process list" || fail "usage says what --password exposes"
+(cd "$home" && KESTRIVANE_HOME=relative "$cli" settings list > /dev/null 2>&1); [ $? = 2 ] || fail "relative data root"
+[ -e "$home/relative" ] && fail "relative data root was made"
 
 head -c 5000 "$front" > "$home/broken.mp4"
 "$cli" info "$home/broken.mp4" > "$home/broken.json"; [ $? = 1 ] || fail "broken file accepted"
@@ -67,7 +79,8 @@ pts = segs[0].findall("g:trkpt", ns)
 assert len(pts) == 20 and pts[0].find("g:time", ns).text.startswith("2026-11-14T08:15:00"), len(pts)
 PY
 
-"$cli" decrypt "$locked" "$home/plain.mp4" --password ab12 || fail "decrypt"
+"$cli" decrypt "$locked" "$home/plain.mp4" --password-file "$home/pw.txt" || fail "decrypt"
+[ "$(stat -c %a "$home/plain.mp4")" = 600 ] || fail "decrypted copy is the user's only"
 [ "$(head -c 11 "$home/plain.mp4" | tail -c 7)" = ftypmp4 ] || fail "decrypted header"
 [ "$(stat -c %s "$home/plain.mp4")" = "$(stat -c %s "$locked")" ] || fail "decrypted length"
 "$cli" decrypt "$locked" "$home/x.mp4" --password nope > /dev/null; [ $? = 1 ] || fail "decrypt wrong password"
@@ -85,6 +98,10 @@ json "$home/plainsrc.json" "d['message']" | grep -q "not encrypted" || fail "pla
 head -c 31 "$home/drive.dat" > "$home/short.dat"
 "$cli" trips "$home/short.dat" > "$home/short.json"; [ $? = 1 ] || fail "31-byte log accepted"
 json "$home/short.json" "d['message']" | grep -q "not legal driving file" || fail "short log message"
+# Valid records beyond years of driving: refused, never held in memory.
+truncate -s $(( (2 * 1024 * 1024 + 1) * 32 )) "$home/huge.dat"
+"$cli" trips "$home/huge.dat" > "$home/huge.json"; [ $? = 1 ] || fail "huge log accepted"
+json "$home/huge.json" "d['message']" | grep -q "not legal driving file" || fail "huge log message"
 
 # event report
 "$camsim" event "$rec" drf0_20261114_081500.mp4 --threshold 0.01 || fail "camsim event"

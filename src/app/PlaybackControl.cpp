@@ -212,7 +212,8 @@ void PlaybackControl::OpenCurrentPair() {
   if (hasMetadata) {
     const MetaSample* first = p_.info.samples.empty() ? nullptr : &p_.info.samples.front();
     const int start = first ? first->gps.hour * 3600 + first->gps.minute * 60 + first->gps.second : 0;
-    LoadRecordingEvents(frontPresent ? frontPath : rearPath, start, p_.events);
+    // The events belong to the front recording's file, whether or not its drive data was read.
+    LoadRecordingEvents(frontPath.isEmpty() ? rearPath : frontPath, start, p_.events);
   }
   StartTimer(TIMER_OPEN_PLAYERS, 10);
   Q_EMIT StateChanged();

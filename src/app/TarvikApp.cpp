@@ -8,7 +8,10 @@
 #include "settings/ViewerSettings.h"
 
 #include <QLockFile>
+#include <QMessageBox>
 #include <QProcess>
+
+#include <cstdio>
 
 namespace kv {
 namespace {
@@ -23,6 +26,13 @@ CTarvikApp::CTarvikApp(int& argc, char** argv) : QApplication(argc, argv) {
 }
 
 int CTarvikApp::Run() {
+  // A data root relative to wherever the program happened to be started would scatter the
+  // user's copies and settings; say so instead of guessing.
+  if (const QString error = DataRootError(); !error.isEmpty()) {
+    std::fprintf(stderr, "kestrivane: %s\n", qPrintable(error));
+    QMessageBox::critical(nullptr, QStringLiteral("Kestrivane"), error);
+    return 1;
+  }
   // One copy at a time: a second one ends at once, shows nothing and reports success.
   EnsureDataFolders();
   QLockFile instance(InstanceLockPath());

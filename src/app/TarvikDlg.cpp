@@ -1,5 +1,7 @@
 #include "app/TarvikDlg.h"
 
+#include "recording/DashboardGeometry.h"
+
 #include "app/Capture.h"
 #include "app/TarvikApp.h"
 #include "app/VideoArea.h"
@@ -81,7 +83,7 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
   QPainterPath shape;
   shape.addRoundedRect(QRectF(5, 5, 937, 740), 10, 10);
   setMask(QRegion(shape.toFillPolygon().toPolygon()));
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) move(MainWindowPlacement(screen->availableGeometry()));
+  if (const QScreen* screen = QGuiApplication::primaryScreen()) move(MainWindowPlacement(screen->geometry()));
 
   // Stale decoded data of an earlier run is gone before anything opens.
   EnsureDataFolders();
@@ -198,11 +200,8 @@ void CTarvikDlg::CreateControls() {
   elapsedLabel_ = label(Skin::LabelRect(1186), QStringLiteral("white"), QStringLiteral("rgb(180,180,180)"));
   totalLabel_ = label(Skin::LabelRect(1187), QStringLiteral("white"), QStringLiteral("rgb(180,180,180)"));
   for (int id = 1188; id <= 1194; ++id) {
-    const QString colour = id == 1188   ? QStringLiteral("rgb(80,140,255)")
-                           : id == 1193 ? QStringLiteral("rgb(60,200,90)")
-                           : id == 1194 ? QStringLiteral("rgb(128,0,255)")
-                                        : QStringLiteral("white");
-    dashLabels_[id] = label(Skin::LabelRect(id), colour, QStringLiteral("rgb(139,139,139)"));
+    const DashLabelColours c = DashLabelColour(id);
+    dashLabels_[id] = label(Skin::LabelRect(id), QColor(c.text).name(), QColor(c.background).name());
   }
   TimeTextsChanged();
 
@@ -321,6 +320,10 @@ void CTarvikDlg::Command(int id) {
       RefreshGraph();
       break;
     case 2010: {
+      // The card search comes first, so a card inserted since start gives its event folder.
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      sd_.SearchWithWaitBox();
+      QApplication::restoreOverrideCursor();
       CEventDlg events(sd_.sdDrive, this, [this] { list_.ClearPlayList(true, false); });
       events.exec();
       break;
@@ -328,7 +331,12 @@ void CTarvikDlg::Command(int id) {
     case 1133: MapCommand(); break;
     case 1129: RouteCommand(); break;
     case 1134:
-      if (!carInfo_) carInfo_ = new CCarInfo(this);
+      // Each press makes a new window, with its own start check; the old one goes.
+      if (carInfo_) {
+        carInfo_->close();
+        carInfo_->deleteLater();
+      }
+      carInfo_ = new CCarInfo(this);
       carInfo_->show();
       carInfo_->raise();
       break;

@@ -3,10 +3,14 @@
 #include "common/FileNames.h"
 #include "platform/DriveTable.h"
 #include "platform/Prompts.h"
+#include "platform/SafeFile.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
+
+#include <cerrno>
 
 namespace kv {
 namespace {
@@ -21,27 +25,27 @@ bool IsFixedDriveRoot(const QString& folder) {
 }  // namespace
 
 // Whether a file can be written at `path`. A file of that name that was there before is opened
-// without truncation and left alone: a card's own file must never be lost to a test.
+// without truncation and left alone: a card's own file must never be lost to a test. Anything
+// else with that name (a link, a FIFO that would block the open, a device, a folder) is never
+// opened and fails the probe, as creating a file there would.
 bool ProbeWrite(const QString& path) {
-  QFile probe(path);
-  if (probe.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+  QFile probe;
+  if (CreateNewFile(probe, path, 0644)) {
     probe.close();
-    probe.remove();
+    QFile::remove(path);
     return true;
   }
-  if (probe.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly)) {
-    probe.close();
-    return true;
-  }
-  return false;
+  if (errno != EEXIST) return false;
+  return OpenRegularFile(probe, path, QIODevice::WriteOnly | QIODevice::Append);
 }
 
 void FindFrontRecordings(const QString& folder, QStringList& list) {
   if (folder.isEmpty()) return;
   const QDirIterator::IteratorFlags flags =
       IsFixedDriveRoot(folder) ? QDirIterator::NoIteratorFlags : QDirIterator::Subdirectories;
-  // Hidden and system files count, as every file on the card does.
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System, flags);
+  // Hidden files count, as every file on the card does; only plain files, never a link, FIFO or
+  // device node (opening one would follow it out of the card or block the window).
+  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::NoSymLinks, flags);
   while (it.hasNext()) {
     it.next();
     // The name itself must be the recording name; a key that spans a folder separator is not one.
@@ -56,7 +60,8 @@ char FindWritableSdDrive(int* anyRemovable) {
     if (drives.TypeOf(letter) != DriveType::Removable) continue;
     const QString setup = drives.Root(letter) + QStringLiteral("/Setup");
     QDir().mkdir(setup);  // may exist already, or the card may be write-protected
-    if (ProbeWrite(setup + QStringLiteral("/test.bin"))) return letter;
+    // A "Setup" that is a link leads off the card: such a card is not written to.
+    if (IsPlainFolder(setup) && ProbeWrite(setup + QStringLiteral("/test.bin"))) return letter;
     // A card that cannot be written: the flag is left alone by a later success.
     if (anyRemovable) *anyRemovable = 1;
     seen = true;

@@ -47,7 +47,7 @@ double GeodesicDistanceKm(double lat1, double lon1, double lat2, double lon2) {
   return b * A * (sigma - deltaSigma) / 1000;
 }
 
-double PositionTextNumber(QByteArrayView text) {
+double LeadingNumber(QByteArrayView text) {
   const char* p = text.data();
   const char* end = p + text.size();
   // atof's blanks, in the C locale.
@@ -61,13 +61,18 @@ double PositionTextNumber(QByteArrayView text) {
   // from_chars takes no sign of its own here (a second sign is no number, as for atof) and never
   // looks at the locale, which the application object sets from the environment.
   if (p == end || *p == '+' || *p == '-' || std::from_chars(p, end, value).ec != std::errc()) return 0;
+  // from_chars reads "nan" and "inf" as well; no file means either.
+  if (!std::isfinite(value)) return 0;
   return negative ? -value : value;
 }
 
-double DegreesFromPositionText(QByteArrayView text) {
+double PositionTextNumber(QByteArrayView text) { return LeadingNumber(text); }
+
+double DegreesFromPositionText(QByteArrayView text, double limit) {
   const double v = PositionTextNumber(text) / 100;
   const double d = std::trunc(v);
-  return d + (v - d) * 100 / 60;
+  const double degrees = d + (v - d) * 100 / 60;
+  return std::abs(degrees) <= limit ? degrees : 0.0;
 }
 
 }  // namespace kv

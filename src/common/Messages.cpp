@@ -20,4 +20,10 @@ int ShowMessage(int index, const QString& detail, bool confirm, bool showOk, boo
   return CurrentPrompts().Message(request);
 }
 
+int ShowPlainMessage(const QString& text) {
+  MessageRequest request;
+  request.text = text;
+  return CurrentPrompts().Message(request);
+}
+
 }  // namespace kv

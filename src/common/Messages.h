@@ -77,4 +77,7 @@ QString MessageText(int index, const QString& detail);
 int ShowMessage(int index, const QString& detail = QString(), bool confirm = false, bool showOk = true,
                 bool autoClose = false, std::function<void()> work = {});
 
+// Shows a text that is not in the message tables, with an OK button; 1 when the box ended with OK.
+int ShowPlainMessage(const QString& text);
+
 }  // namespace kv

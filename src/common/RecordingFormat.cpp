@@ -1,5 +1,7 @@
 #include "common/RecordingFormat.h"
 
+#include "platform/SafeFile.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QFile>
@@ -38,8 +40,8 @@ bool AllZero(QByteArrayView bytes) {
 }  // namespace
 
 int IsEncryptedRecording(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return 0;
+  QFile file;
+  if (!OpenRegularFile(file, path, QIODevice::ReadOnly, Links::Follow)) return 0;
   if (!file.seek(4)) return 1;
   return file.read(kPlainBrand.size()) == kPlainBrand ? 0 : 1;
 }

@@ -10,15 +10,17 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QTemporaryFile>
+#include <QRandomGenerator>
 
 #include <algorithm>
 #include <cstring>
 
 #ifdef __linux__
+#include <cerrno>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -59,22 +61,17 @@ bool CopyRest(QFile& from, QSaveFile& to) {
   }
 }
 
+#ifdef __linux__
 // Cameras read FAT cards; there the password file carries the hidden attribute. Other file
 // systems have no such attribute, so failure is not an error.
-void SetFatHidden(const QString& path) {
-#ifdef __linux__
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+void SetFatHidden(int fd) {
   __u32 attributes = 0;
   if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0) {
     attributes |= ATTR_HIDDEN;
     ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes);
   }
-  ::close(fd);
-#else
-  Q_UNUSED(path);
-#endif
 }
+#endif
 
 bool IsAsciiLetterOrDigit(QChar c) {
   const char16_t u = c.unicode();
@@ -162,30 +159,64 @@ int PasswordCheckMessage(PasswordCheck check) {
 }
 
 int WritePasswordFile(const QString& cardRoot, const QString& password) {
+  // The card root must be there: an unmounted card never turns into a folder on this computer.
+  if (cardRoot.isEmpty() || !QFileInfo(cardRoot).isDir()) {
+    return PasswordFileBytes(ToAnsi(password)).size() == 16 ? kMsgNoSdOrWriteProtected : kMsgFailSetPassword;
+  }
+  return WritePasswordFileAt(QDir(cardRoot).filePath(QStringLiteral("Setup/passwd.bin")), password);
+}
+
+int WritePasswordFileAt(const QString& target, const QString& password) {
   const QByteArray bytes = PasswordFileBytes(ToAnsi(password));
   if (bytes.size() != 16) return kMsgFailSetPassword;
+  if (target.isEmpty() || QDir::isRelativePath(target)) return kMsgNoSdOrWriteProtected;
+#ifdef __linux__
+  const QFileInfo file(QDir::cleanPath(target));
+  const QFileInfo folder(file.path());
+  const QByteArray name = QFile::encodeName(file.fileName());
+  const QByteArray folderName = QFile::encodeName(folder.fileName());
+  if (name.isEmpty() || folderName.isEmpty()) return kMsgNoSdOrWriteProtected;
 
-  // Only "Setup" is made: a card root that is not there (card not mounted) must not become a
-  // folder on this computer.
-  if (cardRoot.isEmpty() || !QFileInfo(cardRoot).isDir()) return kMsgNoSdOrWriteProtected;
-  const QDir root(cardRoot);
-  const QString setup = root.filePath(QStringLiteral("Setup"));
-  if (!QFileInfo(setup).isDir() && !root.mkdir(QStringLiteral("Setup"))) return kMsgNoSdOrWriteProtected;
-  {
-    // The probe gets a fresh name, so no file of the card is ever deleted by it.
-    QTemporaryFile probe(setup + QStringLiteral("/probe_XXXXXX.tmp"));
-    if (!probe.open()) return kMsgNoSdOrWriteProtected;
+  // The folder above the file's folder (the card's root) must exist; only the last folder is
+  // made. From there on everything goes through descriptors, so a link put on the card (as the
+  // folder, as the file, or swapped in meanwhile) is never followed for a write or a mode change.
+  const int parent = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return kMsgNoSdOrWriteProtected;
+  ::mkdirat(parent, folderName.constData(), 0755);
+  const int dir = ::openat(parent, folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  ::close(parent);
+  if (dir < 0) return kMsgNoSdOrWriteProtected;
+
+  // The probe of the card is the new file itself, under a fresh name; it replaces the password
+  // file by a rename only when whole, so a failure never leaves a cut one behind.
+  QByteArray temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = ".passwd_" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+    fd = ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
   }
-
-  const QString target = setup + QStringLiteral("/passwd.bin");
-  const QFileInfo existing(target);
-  if (existing.exists() && !existing.isWritable())
-    QFile::setPermissions(target, existing.permissions() | QFileDevice::WriteOwner | QFileDevice::WriteUser);
-  QSaveFile file(target);
-  if (!file.open(QIODevice::WriteOnly)) return kMsgFailSetPassword;
-  if (file.write(bytes) != bytes.size() || !file.commit()) return kMsgFailSetPassword;
-  SetFatHidden(target);
-  return -1;
+  if (fd < 0) {
+    ::close(dir);
+    return kMsgNoSdOrWriteProtected;
+  }
+  int result = -1;
+  struct stat existing {};
+  if (::fstatat(dir, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode)) {
+    result = kMsgFailSetPassword;  // a link, a folder, a FIFO: not ours to replace
+  } else if (::write(fd, bytes.constData(), 16) != 16 || ::fsync(fd) != 0) {
+    result = kMsgFailSetPassword;
+  } else {
+    SetFatHidden(fd);
+  }
+  ::close(fd);
+  if (result < 0 && ::renameat(dir, temporary.constData(), dir, name.constData()) != 0) result = kMsgFailSetPassword;
+  if (result >= 0) ::unlinkat(dir, temporary.constData(), 0);
+  ::close(dir);
+  return result;
+#else
+  return kMsgFailSetPassword;
+#endif
 }
 
 bool WritePlainCopy(const QString& source, const std::array<uint8_t, 128>& plainHeader,
@@ -196,6 +227,8 @@ bool WritePlainCopy(const QString& source, const std::array<uint8_t, 128>& plain
   if (in.size() < kPlainHeaderSize || !in.seek(kPlainHeaderSize)) return false;
   QSaveFile out(target);
   if (!out.open(QIODevice::WriteOnly)) return false;
+  // The plain footage is the user's only.
+  out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (out.write(reinterpret_cast<const char*>(plainHeader.data()), kPlainHeaderSize) != kPlainHeaderSize)
     return false;
   if (!CopyRest(in, out)) return false;  // QSaveFile drops the temporary file

@@ -50,6 +50,12 @@ int PasswordCheckMessage(PasswordCheck check);
 // existing folder: only "Setup" is created, so an unmounted card never turns into a local folder.
 int WritePasswordFile(const QString& cardRoot, const QString& password);
 
+// Writes the password file at `target`, an absolute path (the password window's path field).
+// Its folder is made when missing (never its parent) and probed by writing the new file there;
+// a folder or file that is a link, or a target that is not a plain file, is refused: nothing is
+// written or changed through a link. The file is replaced by a rename only when complete.
+int WritePasswordFileAt(const QString& target, const QString& password);
+
 // Writes `plainHeader` and then `source` from offset 128 to its end (trailer included) to
 // `target`, replacing it only when the whole copy succeeded. False on any failure, and when
 // `target` is `source` itself.

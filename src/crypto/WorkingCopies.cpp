@@ -4,7 +4,9 @@
 #include "common/RecordingFormat.h"
 #include "crypto/EncryptedRecording.h"
 #include "platform/DriveTable.h"
+#include "platform/DataRoot.h"
 #include "platform/Prompts.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 #include "recording/RecordingInfo.h"
 #include "settings/ViewerSettings.h"
@@ -115,16 +117,6 @@ QString DecryptedPath(const QString& folder, const QString& source) {
 
 QString CardPasswordField(const QString& root) {
   return root.isEmpty() ? QString() : QDir(root).filePath(QStringLiteral("Setup/passwd.bin"));
-}
-
-// The card the path field points into: the folder above "Setup" for the usual field, else the
-// field's own folder. Empty for a field that names no absolute place.
-QString CardRootOf(const QString& pathField) {
-  if (pathField.isEmpty() || QDir::isRelativePath(pathField)) return {};
-  const QString clean = QDir::cleanPath(pathField);
-  const QString folder = QFileInfo(clean).path();
-  if (clean.endsWith(QStringLiteral("/Setup/passwd.bin"))) return QFileInfo(folder).path();
-  return folder;
 }
 
 }  // namespace
@@ -313,6 +305,12 @@ bool WorkingCopies::SavePlainCopy(const QString& source, const QString& target) 
     ShowMessage(kMsgIllegalFile, source);
     return false;
   }
+  // A copy that cannot fit is not begun: filling the disk would harm more than this copy.
+  const std::optional<qint64> free = FreeSpace(QFileInfo(target).path());
+  if (free && *free < QFileInfo(source).size()) {
+    ShowMessage(kMsgLowDiskSpace, target);
+    return false;
+  }
   if (!WritePlainCopy(source, *header, target)) {
     ShowMessage(kMsgCantOpenFile, target);
     return false;
@@ -321,14 +319,8 @@ bool WorkingCopies::SavePlainCopy(const QString& source, const QString& target) 
 }
 
 void WorkingCopies::DecryptAndSave(const QString& selectedPath) {
-  // Whether the file opens comes first: a missing file is not "not encrypted".
-  {
-    QFile probe(selectedPath);
-    if (selectedPath.isEmpty() || !probe.open(QIODevice::ReadOnly)) {
-      ShowMessage(kMsgCantOpenFile, selectedPath);
-      return;
-    }
-  }
+  // The command's own order: a file that is not encrypted (a missing one reads as such) first,
+  // then one that cannot be read.
   if (IsEncryptedRecording(selectedPath) == 0) {
     ShowMessage(kMsgNotEncrypted);
     return;
@@ -339,16 +331,22 @@ void WorkingCopies::DecryptAndSave(const QString& selectedPath) {
     return;
   }
   filePassword_[1] = FilePassword(*parts);
-  if (!OpenHeader(*parts, filePassword_[1])) {
+  // A password block that does not decipher holds no password: no typed one could ever match,
+  // so the file is named illegal rather than asked for.
+  if (filePassword_[1].isEmpty()) {
     ShowMessage(kMsgIllegalFile, selectedPath);
     return;
   }
 
   const QString folder = ReadViewerSetting(QString::fromLatin1(setting::kDecryptionFolder));
-  QDir().mkpath(folder);
   // This command always asks, whatever was accepted for playback.
   if (!AskPassword(1)) return;
   const QByteArray confirmed = filePassword_[1];
+  // Plain copies of the user's footage: the default folder is the user's only.
+  if (QDir::cleanPath(folder) == QDir::cleanPath(DefaultDecryptionFolder()))
+    MakeFolders(folder, 0700);
+  else
+    QDir().mkpath(folder);
 
   QStringList written;
   const QString output = DecryptedPath(folder, selectedPath);
@@ -360,9 +358,7 @@ void WorkingCopies::DecryptAndSave(const QString& selectedPath) {
   if (name.contains(QStringLiteral("drf0"))) {
     const QString second =
         selected.dir().filePath(name.replace(QStringLiteral("drf0"), QStringLiteral("drf1")));
-    QFile probe(second);
-    if (probe.open(QIODevice::ReadOnly) && IsEncryptedRecording(second) == 1) {
-      probe.close();
+    if (IsEncryptedRecording(second) == 1) {
       const std::optional<HiddenParts> rearParts = ReadHiddenParts(second);
       filePassword_[1] = rearParts ? FilePassword(*rearParts) : QByteArray();
       // Another password than the one just confirmed is asked for, never used unseen.
@@ -409,8 +405,8 @@ bool SetSdPassword(const QString& password, const QString& confirm, const QStrin
     ShowMessage(PasswordCheckMessage(check));
     return false;
   }
-  const QString cardRoot = CardRootOf(pathField);
-  const int failure = cardRoot.isEmpty() ? kMsgNoSdOrWriteProtected : WritePasswordFile(cardRoot, password);
+  // The file the field names: the usual <card>/Setup/passwd.bin or any other the user typed.
+  const int failure = WritePasswordFileAt(pathField, password);
   if (failure >= 0) {
     ShowMessage(failure);
     return false;

@@ -2,6 +2,7 @@
 
 #include "common/Geodesy.h"
 #include "common/TimeStamp.h"
+#include "platform/SafeFile.h"
 
 #include <QByteArrayView>
 #include <QFile>
@@ -14,10 +15,11 @@ namespace kv {
 namespace {
 
 constexpr qint64 kRecordSize = 32;
-// A camera writes one record every 10 seconds, so 64 Mi records are over twenty years of
-// driving; anything larger is not a log, and refusing it keeps a bad file from asking for
-// gigabytes of memory.
-constexpr qint64 kMaxRecords = qint64{64} * 1024 * 1024;
+// A camera writes one record every 10 seconds, so 2 Mi records (a 64 MiB file) are 5,825 hours
+// of driving, eight years at two hours a day; anything larger is not a log. Without this limit a
+// file of valid records could ask for gigabytes, and the process would be killed rather than
+// told.
+constexpr qint64 kMaxRecords = kMaxDrivingLogRecords;
 // Records per read: one read a megabyte rather than four reads a record.
 constexpr qint64 kBlockRecords = 32 * 1024;
 constexpr int kLastYear = 2100;
@@ -53,8 +55,9 @@ bool DecodeRecord(const unsigned char* bytes, DrivingLogRecord& record) {
   return true;
 }
 
-bool ReadRecords(QFile& file, std::vector<DrivingLogRecord>& records) {
-  const qint64 count = static_cast<qint64>(records.size());
+// Reads `count` records block by block; memory grows only with what was really read, so a size
+// that lies (a file cut under us, a card pulled) costs nothing up front.
+bool ReadRecords(QFile& file, qint64 count, std::vector<DrivingLogRecord>& records) {
   QByteArray block;
   for (qint64 done = 0; done < count;) {
     const qint64 n = std::min(kBlockRecords, count - done);
@@ -62,8 +65,11 @@ bool ReadRecords(QFile& file, std::vector<DrivingLogRecord>& records) {
     // A file that shrank under us, or a card pulled mid-read, is not a whole log.
     if (file.read(block.data(), block.size()) != block.size()) return false;
     const auto* bytes = reinterpret_cast<const unsigned char*>(block.constData());
-    for (qint64 k = 0; k < n; ++k)
-      if (!DecodeRecord(bytes + k * kRecordSize, records[static_cast<size_t>(done + k)])) return false;
+    for (qint64 k = 0; k < n; ++k) {
+      DrivingLogRecord record;
+      if (!DecodeRecord(bytes + k * kRecordSize, record)) return false;
+      records.push_back(record);
+    }
     done += n;
   }
   return true;
@@ -71,10 +77,10 @@ bool ReadRecords(QFile& file, std::vector<DrivingLogRecord>& records) {
 
 void ComputeSegments(std::vector<DrivingLogRecord>& records) {
   if (records.size() < 2) return;
-  double lat = DegreesFromPositionText(PositionText(records[0].latitude));
+  double lat = DegreesFromPositionText(PositionText(records[0].latitude), 90.0);
   double lon = DegreesFromPositionText(PositionText(records[0].longitude));
   for (size_t i = 0; i + 1 < records.size(); ++i) {
-    const double nextLat = DegreesFromPositionText(PositionText(records[i + 1].latitude));
+    const double nextLat = DegreesFromPositionText(PositionText(records[i + 1].latitude), 90.0);
     const double nextLon = DegreesFromPositionText(PositionText(records[i + 1].longitude));
     const double km = GeodesicDistanceKm(lat, lon, nextLat, nextLon);
     records[i].segmentKm = km > kMaxSegmentKm ? 0.0 : km;
@@ -98,8 +104,9 @@ struct Accumulators {
 }  // namespace
 
 bool ReadDrivingLog(const QString& path, DrivingLog& log) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return true;
+  QFile file;
+  // A FIFO or device node named like a log would block or never end: only a regular file.
+  if (!OpenRegularFile(file, path, QIODevice::ReadOnly, Links::Follow)) return true;
 
   // From here the earlier log is gone whatever happens; trips go with the records so that no
   // trip is left pointing at records that no longer exist.
@@ -112,13 +119,13 @@ bool ReadDrivingLog(const QString& path, DrivingLog& log) {
   const qint64 count = size / kRecordSize;
   if (count > kMaxRecords) return false;
 
+  bool read = false;
   try {
-    log.records.resize(static_cast<size_t>(count));
+    read = ReadRecords(file, count, log.records);
   } catch (const std::bad_alloc&) {
-    log.records.clear();
-    return false;
+    read = false;
   }
-  if (!ReadRecords(file, log.records)) {
+  if (!read) {
     log.records.clear();
     log.records.shrink_to_fit();
     return false;
@@ -145,7 +152,7 @@ void ComputeTrips(DrivingLog& log) {
       // Standing still with a fix on the next sample is stopped; without a fix (latitude 0, or
       // a negative text) the camera cannot tell, and the sample counts as driving.
       const double nextLatitude =
-          DegreesFromPositionText(PositionText(records[static_cast<size_t>(i) + 1].latitude));
+          DegreesFromPositionText(PositionText(records[static_cast<size_t>(i) + 1].latitude), 90.0);
       if (nextLatitude > 0 && r.speed == 0)
         ++acc.stoppedSamples;
       else
@@ -165,12 +172,13 @@ void ComputeTrips(DrivingLog& log) {
     trip.date = QString::asprintf("%04d-%02d-%02d", r.year, r.month, r.day);
     trip.range = QString::asprintf("%d:%d:%d~%d:%d:%d", s.hour, s.minute, s.second, r.hour, r.minute,
                                    r.second);
-    // At most 64 Mi samples of 10 seconds, which fits in 32 bits.
+    // At most kMaxRecords samples of 10 seconds, which fits in 32 bits.
     trip.drivingSeconds = static_cast<int32_t>(acc.drivingSamples * kSecondsPerSample);
     trip.stoppedSeconds = static_cast<int32_t>(acc.stoppedSamples * kSecondsPerSample);
-    if (acc.drivingSamples > 0) trip.averageKmh = acc.speedSum / static_cast<double>(acc.drivingSamples);
-    trip.maximumKmh = acc.maximumKmh;
-    trip.distanceKm = acc.distanceKm;
+    if (acc.drivingSamples > 0)
+      trip.averageKmh = static_cast<float>(acc.speedSum / static_cast<double>(acc.drivingSamples));
+    trip.maximumKmh = static_cast<float>(acc.maximumKmh);
+    trip.distanceKm = static_cast<float>(acc.distanceKm);
     log.trips.push_back(std::move(trip));
 
     previousLast = i;

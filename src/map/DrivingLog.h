@@ -21,9 +21,11 @@ struct DrivingLogRecord {
 struct TripSummary {
   int first = 0;
   int last = 0;
-  std::optional<double> averageKmh;  // empty when no sample was a driving one
-  double maximumKmh = 0;
-  double distanceKm = 0;
+  // Floats, as the trip table keeps them: "%.01f" of a float and of a double round some values
+  // (0.15) differently, and the route window shows these with one decimal.
+  std::optional<float> averageKmh;  // empty when no sample was a driving one
+  float maximumKmh = 0;
+  float distanceKm = 0;
   int32_t stoppedSeconds = 0;
   int32_t drivingSeconds = 0;
   // The three texts of the trip list: "   001", "2024-03-05", "9:5:7~10:0:0".
@@ -36,6 +38,9 @@ struct DrivingLog {
   std::vector<DrivingLogRecord> records;
   std::vector<TripSummary> trips;
 };
+
+// The most records a log may hold: 5,825 hours of driving at one record per 10 seconds.
+inline constexpr long long kMaxDrivingLogRecords = 2LL * 1024 * 1024;
 
 // Reads a driving log into `log` and computes its trips. A file that cannot be opened leaves
 // `log` as it was and counts as done (true). A file shorter than one record, larger than any

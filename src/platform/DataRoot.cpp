@@ -1,15 +1,28 @@
 #include "platform/DataRoot.h"
 
+#include "platform/SafeFile.h"
+
 #include <QDir>
 
 namespace kv {
 
+namespace {
+QString HomeSetting() { return qEnvironmentVariable("KESTRIVANE_HOME"); }
+}  // namespace
+
 QString DataRoot() {
-  QString root = qEnvironmentVariable("KESTRIVANE_HOME");
-  if (root.isEmpty()) root = QDir::homePath() + QStringLiteral("/VerizIvi");
+  QString root = HomeSetting();
+  if (root.isEmpty() || QDir::isRelativePath(root)) root = QDir::homePath() + QStringLiteral("/VerizIvi");
   root = QDir::cleanPath(root);
   while (root.size() > 1 && root.endsWith(u'/')) root.chop(1);
   return root;
+}
+
+QString DataRootError() {
+  const QString root = HomeSetting();
+  if (!root.isEmpty() && QDir::isRelativePath(root))
+    return QStringLiteral("KESTRIVANE_HOME must be an absolute path (it is \"%1\").").arg(root);
+  return {};
 }
 
 QString DataPath(const QString& relative) { return DataRoot() + u'/' + relative; }
@@ -27,11 +40,10 @@ QString PrintFilePath() { return DataPath(QStringLiteral("CAPTURE/VerizIvi_Captu
 QString InstanceLockPath() { return DataPath(QStringLiteral(".kestrivane.lock")); }
 
 bool EnsureDataFolders() {
-  QDir dir;
-  if (!dir.mkpath(DataRoot())) return false;
+  if (!MakeFolders(DataRoot(), 0700)) return false;
   for (const QString& sub : {DefaultSdFolder(), DefaultCaptureFolder(), DefaultDecryptionFolder(),
                              EventReportFolder(), ObdFolder(), UpdateFolder()})
-    dir.mkpath(sub);
+    MakeFolders(sub, 0700);
   return true;
 }
 

@@ -1,9 +1,14 @@
 #include "platform/ProfileFile.h"
 
+#include "platform/DataRoot.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
+
+#include <algorithm>
 
 #include <vector>
 
@@ -45,11 +50,28 @@ QByteArray Encode(const QString& text, Encoding encoding) {
   }
 }
 
+// A lone CR ends a line as LF and CR LF do: left inside a value it would reach a list or a
+// report and break its lines there. Each line keeps its own end, so the file is written back
+// byte for byte.
+template <typename View>
+qsizetype NextLineEnd(View text, qsizetype from) {
+  for (qsizetype i = from; i < text.size(); ++i)
+    if (text[i] == '\n' || text[i] == '\r') return i;
+  return -1;
+}
+
+template <typename View>
+QByteArray LineEndAt(View text, qsizetype at) {
+  if (text[at] == '\n') return "\n";
+  return at + 1 < text.size() && text[at + 1] == '\n' ? QByteArray("\r\n") : QByteArray("\r");
+}
+
 Document Load(const QString& path, ProfileText text) {
   Document doc;
   doc.encoding = text == ProfileText::Ansi ? Encoding::Ansi : Encoding::Utf8;
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return doc;
+  QFile file;
+  // An event file or set-up file on a card may be a FIFO: never wait on one.
+  if (!OpenRegularFile(file, path, QIODevice::ReadOnly, Links::Follow)) return doc;
   doc.exists = true;
   doc.tooLarge = file.size() > ProfileFile::kMaxFileSize;
   QByteArray bytes = file.read(ProfileFile::kMaxFileSize);
@@ -63,18 +85,18 @@ Document Load(const QString& path, ProfileText text) {
     qsizetype start = 0;
     bool sawCrLf = false, sawLf = false;
     while (start <= all.size()) {
-      const qsizetype lf = all.indexOf(u'\n', start);
-      QString lineText = all.mid(start, lf < 0 ? -1 : lf - start);
+      const qsizetype end = NextLineEnd(QStringView(all), start);
+      const QString lineText = all.mid(start, end < 0 ? -1 : end - start);
       QByteArray eol;
-      if (lf >= 0) {
-        eol = lineText.endsWith(u'\r') ? QByteArray("\r\n") : QByteArray("\n");
-        if (eol.size() == 2) lineText.chop(1);
-        (eol.size() == 2 ? sawCrLf : sawLf) = true;
+      if (end >= 0) {
+        eol = LineEndAt(QStringView(all), end);
+        if (eol == "\r\n") sawCrLf = true;
+        if (eol == "\n") sawLf = true;
       }
-      if (lf < 0 && lineText.isEmpty()) break;
+      if (end < 0 && lineText.isEmpty()) break;
       doc.lines.push_back({lineText, Encode(lineText, doc.encoding), eol, false});
-      if (lf < 0) break;
-      start = lf + 1;
+      if (end < 0) break;
+      start = end + eol.size();
     }
     doc.eol = (sawLf && !sawCrLf) ? "\n" : "\r\n";
     return doc;
@@ -86,21 +108,26 @@ Document Load(const QString& path, ProfileText text) {
   bool sawCrLf = false, sawLf = false;
   qsizetype start = 0;
   while (start <= bytes.size()) {
-    const qsizetype lf = bytes.indexOf('\n', start);
-    QByteArray raw = bytes.mid(start, lf < 0 ? -1 : lf - start);
+    const qsizetype end = NextLineEnd(QByteArrayView(bytes), start);
+    const QByteArray raw = bytes.mid(start, end < 0 ? -1 : end - start);
     QByteArray eol;
-    if (lf >= 0) {
-      eol = raw.endsWith('\r') ? QByteArray("\r\n") : QByteArray("\n");
-      if (eol.size() == 2) raw.chop(1);
-      (eol.size() == 2 ? sawCrLf : sawLf) = true;
+    if (end >= 0) {
+      eol = LineEndAt(QByteArrayView(bytes), end);
+      if (eol == "\r\n") sawCrLf = true;
+      if (eol == "\n") sawLf = true;
     }
-    if (lf < 0 && raw.isEmpty()) break;
+    if (end < 0 && raw.isEmpty()) break;
     doc.lines.push_back({Decode(raw, doc.encoding), raw, eol, false});
-    if (lf < 0) break;
-    start = lf + 1;
+    if (end < 0) break;
+    start = end + eol.size();
   }
   doc.eol = (sawLf && !sawCrLf) ? "\n" : "\r\n";
   return doc;
+}
+
+bool IsUnderDataRoot(const QString& path) {
+  const QString root = DataRoot() + u'/';
+  return QFileInfo(path).absoluteFilePath().startsWith(root);
 }
 
 bool Save(const QString& path, const Document& doc) {
@@ -114,6 +141,8 @@ bool Save(const QString& path, const Document& doc) {
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
+  // The viewer's own files (the settings hold the services' secrets) are the user's only.
+  if (IsUnderDataRoot(path)) file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   if (file.write(out) != out.size()) {
     file.cancelWriting();
     return false;
@@ -178,6 +207,13 @@ QString OneLine(QString text) {
   text.replace(u'\n', u' ');
   return text;
 }
+
+// A line that starts with '[' reads back as a section header: a key or a line given to write
+// must never open a section of its own.
+bool StartsSection(const QString& text) { return OneLine(text).trimmed().startsWith(u'['); }
+
+// A ']' would end the header early and the rest would be lost on reading.
+bool IsSectionName(const QString& name) { return !name.contains(u']'); }
 
 Line NewLine(const QString& text, const Document& doc) { return Line{text, QByteArray(), doc.eol, true}; }
 
@@ -284,6 +320,7 @@ std::optional<QByteArray> ProfileFile::GetStruct(const QString& section, const Q
 }
 
 bool ProfileFile::WriteString(const QString& section, const QString& key, const QString& value) {
+  if (!IsSectionName(section) || (!key.isNull() && StartsSection(key))) return false;
   Document doc = Load(path_, text_);
   Range r = FindSection(doc, section);
   if (key.isNull()) {  // remove the section
@@ -310,6 +347,7 @@ bool ProfileFile::WriteString(const QString& section, const QString& key, const 
 }
 
 bool ProfileFile::WriteSection(const QString& section, const QStringList& lines) {
+  if (!IsSectionName(section) || std::any_of(lines.begin(), lines.end(), StartsSection)) return false;
   Document doc = Load(path_, text_);
   Range r = FindSection(doc, section);
   if (r.header < 0) {

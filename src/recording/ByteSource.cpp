@@ -1,5 +1,7 @@
 #include "recording/ByteSource.h"
 
+#include "platform/SafeFile.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -12,8 +14,9 @@ bool RangeInside(qint64 offset, qint64 length, qint64 size) {
 }
 
 // Unbuffered: the reader jumps between a few far-apart boxes, so read-ahead would only waste.
-FileByteSource::FileByteSource(const QString& path) : m_file(path) {
-  m_file.open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+// Only a regular file: a FIFO named like a recording would block the reader for good.
+FileByteSource::FileByteSource(const QString& path) {
+  OpenRegularFile(m_file, path, QIODevice::ReadOnly | QIODevice::Unbuffered, Links::Follow);
 }
 
 bool FileByteSource::IsOpen() const {
@@ -37,6 +40,12 @@ bool FileByteSource::ReadAt(qint64 offset, void* buffer, qint64 length) {
     if (got <= 0) return false;
     done += got;
   }
+  return true;
+}
+
+bool MemoryByteSource::ReadAt(qint64 offset, void* buffer, qint64 length) {
+  if (!RangeInside(offset, length, Size())) return false;
+  if (length > 0) std::memcpy(buffer, bytes_.data() + offset, static_cast<size_t>(length));
   return true;
 }
 

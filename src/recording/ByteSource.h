@@ -33,6 +33,17 @@ class FileByteSource : public ByteSource {
   mutable QFile m_file;
 };
 
+// Bytes held in memory (not copied: they must outlive the source), read as a file would be.
+class MemoryByteSource : public ByteSource {
+ public:
+  explicit MemoryByteSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
+  qint64 Size() const override { return static_cast<qint64>(bytes_.size()); }
+  bool ReadAt(qint64 offset, void* buffer, qint64 length) override;
+
+ private:
+  std::span<const uint8_t> bytes_;
+};
+
 // A file whose first 128 bytes are replaced by a header held in memory: an encrypted recording
 // read through its deciphered header. The size is the file's.
 class PatchedHeaderSource : public ByteSource {

@@ -52,9 +52,10 @@ bool MatchesEvent(const GSensorSample& g, const EventList& events) {
 }  // namespace
 
 QString FormatCoordinate(const char* text, bool latitude) {
-  double v = text ? PositionTextNumber(QByteArrayView(text, static_cast<qsizetype>(std::strlen(text)))) / 100.0 : 0.0;
-  // Degrees must fit an int; anything beyond (or "inf", "nan") is no position at all.
-  if (!(std::abs(v) < 1.0e9)) v = 0.0;
+  const QByteArrayView view = text ? QByteArrayView(text, static_cast<qsizetype>(std::strlen(text))) : QByteArrayView();
+  double v = PositionTextNumber(view) / 100.0;
+  // Beyond the globe (or "inf", "nan") is no position at all, as everywhere else.
+  if (DegreesFromPositionText(view, latitude ? 90.0 : 180.0) == 0.0) v = 0.0;
   const char letter = v >= 0 ? (latitude ? 'N' : 'E') : (latitude ? 'S' : 'W');
   v = std::abs(v);
   const double deg = std::trunc(v);
@@ -100,6 +101,36 @@ QPoint NeedleTip(int kmh, bool kmhUnit) {
   if (kmhUnit) return NeedleKmh[static_cast<size_t>(std::min<int>(v / 5, NeedleKmh.size() - 1))];
   const int index = static_cast<int>(std::trunc(v / 3.3));
   return NeedleMph[static_cast<size_t>(std::min<int>(index, NeedleMph.size() - 1))];
+}
+
+DashLabelColours DashLabelColour(int id) {
+  constexpr QRgb kBackground = qRgb(48, 50, 54);
+  switch (id) {
+    case 1188: return {qRgb(130, 170, 255), kBackground};
+    case 1193: return {qRgb(90, 220, 110), kBackground};
+    case 1194: return {qRgb(190, 150, 255), kBackground};
+    default: return {qRgb(255, 255, 255), kBackground};
+  }
+}
+
+double ContrastRatio(QRgb a, QRgb b) {
+  const auto luminance = [](QRgb c) {
+    const auto linear = [](int v) {
+      const double s = v / 255.0;
+      return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+double DialMarkAngle(int value, bool kmhUnit) {
+  const int v = std::max(value, 0);
+  const QPoint tip = kmhUnit ? NeedleKmh[static_cast<size_t>(std::min<int>(v / 5, NeedleKmh.size() - 1))]
+                             : NeedleMph[static_cast<size_t>(std::min<int>(static_cast<int>(std::trunc(v / 3.3)),
+                                                                            NeedleMph.size() - 1))];
+  return std::atan2(kNeedleCentre.y() - tip.y(), tip.x() - kNeedleCentre.x()) * 180.0 / 3.141592653589793;
 }
 
 double SamplesPerColumn(double sampleRate, double len) {

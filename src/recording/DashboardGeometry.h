@@ -6,6 +6,7 @@
 #include "recording/RecordingInfo.h"
 
 #include <QPoint>
+#include <QRgb>
 #include <QString>
 
 #include <array>
@@ -41,6 +42,17 @@ std::optional<InfoTexts> InfoLabelTexts(const RecordingInfo& info, double second
 // "X: 0.123", "Y: …", "Z: …" for labels 1188, 1193 and 1194.
 std::array<QString, 3> GLabelTexts(const GSensorSample& g);
 
+// Text and background of the dashboard labels 1188–1194. The G labels keep the hue of their
+// trace (blue X, green Y, violet Z) in tints light enough to read on a darker grey; every label
+// has a contrast ratio of at least 4.5.
+struct DashLabelColours {
+  QRgb text;
+  QRgb background;
+};
+DashLabelColours DashLabelColour(int id);
+// The WCAG contrast ratio of two colours, 1 to 21.
+double ContrastRatio(QRgb a, QRgb b);
+
 // ---- speedometer ----
 
 // Where the needle ends, 5 km/h or 3.3 mph per entry from 0 up.
@@ -61,6 +73,10 @@ inline constexpr std::array<QPoint, 36> NeedleMph{{
 inline constexpr QPoint kNeedleCentre(473, 534);
 // The needle's tip for a speed held in km/h; speeds past the end of the dial stay at its last mark.
 QPoint NeedleTip(int kmh, bool kmhUnit);
+// The angle (degrees, counter-clockwise from pointing right, as for QPainter arcs) at which the
+// needle points for `value` in the dial's own unit (km/h, or mph when !kmhUnit): where the dial
+// paints that value's mark.
+double DialMarkAngle(int value, bool kmhUnit);
 
 // ---- the strip graph under the dial ----
 

@@ -2,6 +2,7 @@
 
 #include "common/FileNameTable.h"
 #include "common/FileNames.h"
+#include "common/Geodesy.h"
 #include "platform/ProfileFile.h"
 #include "settings/TextTable.h"
 
@@ -37,11 +38,10 @@ class EventFileReader {
 
 QString SectionName(int k) { return QStringLiteral("Event%1").arg(k); }
 
-// A G value as written; text that is no number (or no finite one) reads as 0.
+// A G value read as atof reads it: the number the text starts with ("0.812g" is 0.812), 0 for
+// text that is no number and for "nan" or "inf".
 double GValue(const EventFileReader& file, const QString& section, const QString& key) {
-  bool ok = false;
-  const double value = file.Value(section, key, QStringLiteral("0.0")).toDouble(&ok);
-  return ok && std::isfinite(value) ? value : 0.0;
+  return LeadingNumber(file.Value(section, key, QStringLiteral("0.0")).toLatin1());
 }
 
 // "HH:MM:SS" as seconds of the day; nothing for a text too short or with other characters at
@@ -127,10 +127,15 @@ void LoadRecordingEvents(const QString& recordingPath, int firstSampleSecondOfDa
 
 void AddEventFile(const QString& path, EventReport& report) {
   const EventFileReader file(path);
-  for (int k = 1;; ++k) {
+  // The camera keeps at most kMaxRecordingEvents a recording; sections beyond are not its own.
+  for (int k = 1; k <= kMaxRecordingEvents; ++k) {
     const QString section = SectionName(k);
     const QString date = file.Value(section, QStringLiteral("Date"));
     if (date.isEmpty()) break;
+    if (static_cast<int>(report.rows.size()) >= kMaxEventReportRows) {
+      ++report.rowsLeftOut;
+      continue;
+    }
     const double x = GValue(file, section, QStringLiteral("G_Sensor_X"));
     const double y = GValue(file, section, QStringLiteral("G_Sensor_Y"));
     const double z = GValue(file, section, QStringLiteral("G_Sensor_Z"));
@@ -152,6 +157,7 @@ int LoadEventFolder(const QString& folder, EventReport& report, const std::funct
     if (!IsTextFileName(name)) continue;
     if (n == 0) {
       report.rows.clear();
+      report.rowsLeftOut = 0;
       if (onFirstFile) onFirstFile();
     }
     StoreFileName(n++, dir.filePath(name));
@@ -163,6 +169,13 @@ int LoadEventFolder(const QString& folder, EventReport& report, const std::funct
   for (const std::uint16_t slot : order) AddEventFile(FileNameAt(slot), report);
   FreeSortOrder();
   return n;
+}
+
+QString EventRowsLeftOutText(const EventReport& report, int language) {
+  const QString text = language == 0
+                           ? QStringLiteral("\n이벤트 목록에는 처음 %1개만 표시됩니다.\n나머지 %2개는 표시하지 않았습니다.")
+                           : QStringLiteral("\nThe event list shows the first %1 events.\n%2 more were left out.");
+  return text.arg(report.rows.size()).arg(report.rowsLeftOut);
 }
 
 QString EventReportFileName(const QDateTime& localNow) {

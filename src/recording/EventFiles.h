@@ -9,6 +9,9 @@
 namespace kv {
 
 inline constexpr int kMaxRecordingEvents = 100;
+// The rows the event report holds: a full card's worth of event recordings at a few events each.
+// A folder with more lists these and counts the rest in `rowsLeftOut`.
+inline constexpr int kMaxEventReportRows = 20000;
 
 // One G-sensor event of the open recording.
 struct RecordingEvent {
@@ -38,11 +41,14 @@ struct EventReportRow {
 
 struct EventReport {
   std::vector<EventReportRow> rows;
-  // Events whose dominant axis is X, Y or Z.
+  // Events whose dominant axis is X, Y or Z (listed ones only).
   int factorCountX = 0, factorCountY = 0, factorCountZ = 0;
+  // Events not listed because the report was full.
+  int rowsLeftOut = 0;
 };
 
-// Appends a row for every event of the file and counts its dominant axis.
+// Appends a row for every event of the file (at most kMaxRecordingEvents, and no row beyond
+// kMaxEventReportRows) and counts its dominant axis.
 void AddEventFile(const QString& path, EventReport& report);
 
 // Lists the event files directly in `folder` (names ending in "txt", at most the file-name
@@ -51,6 +57,10 @@ void AddEventFile(const QString& path, EventReport& report);
 // The counters are the caller's to reset. Returns the number of files.
 int LoadEventFolder(const QString& folder, EventReport& report,
                     const std::function<void()>& onFirstFile = {});
+
+// What the event window says when the report was full: how many rows it holds and how many
+// events were left out. Korean for language 0, English otherwise.
+QString EventRowsLeftOutText(const EventReport& report, int language);
 
 // "Event_YYYYMMDD_HHMMSS.txt" for the given local time.
 QString EventReportFileName(const QDateTime& localNow);

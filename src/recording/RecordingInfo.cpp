@@ -261,7 +261,7 @@ double ComputePeakG(RecordingInfo& info) {
 }
 
 double LatitudeDegrees(const GpsSample& gps) {
-  return DegreesFromPositionText(TextView(gps.latitude));
+  return DegreesFromPositionText(TextView(gps.latitude), 90.0);
 }
 double LongitudeDegrees(const GpsSample& gps) {
   return DegreesFromPositionText(TextView(gps.longitude));

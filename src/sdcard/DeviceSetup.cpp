@@ -1,6 +1,7 @@
 #include "sdcard/DeviceSetup.h"
 
 #include "platform/ProfileFile.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 #include "settings/BIniFile.h"
 
@@ -132,13 +133,14 @@ bool WriteDeviceSettings(const QString& path, const DeviceSettings& s) {
   if (!temp.open()) return false;
   QFile old(path);
   if (old.exists()) {
-    if (!old.open(QIODevice::ReadOnly)) return false;
+    // A FIFO or a link in the card's place of setup.ini is never opened or written through.
+    if (!OpenRegularFile(old, path)) return false;
     const qint64 size = old.size();
     if (size > ProfileFile::kMaxFileSize) return false;  // not ours to rewrite
     if (temp.write(old.readAll()) != size) return false;
   }
   temp.close();
-  temp.setPermissions(old.exists() ? old.permissions()
+  temp.setPermissions(QFileInfo::exists(path) ? QFileInfo(path).permissions()
                                    : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   const QStringList thresholds = ThresholdTexts();
   const QStringList fps = FrameRateTexts();

@@ -1,5 +1,7 @@
 #include "settings/ViewerSettings.h"
 
+#include <algorithm>
+
 #include "platform/DataRoot.h"
 #include "platform/TextCodec.h"
 #include "settings/BIniFile.h"
@@ -111,7 +113,9 @@ ViewerPreferences LoadViewerPreferences() {
                    : LanguageForLocale(QLocale());
   p.markRoute = ReadViewerSettingInt(QLatin1String(setting::kMarkRoute));
   p.routeInterval = ReadViewerSettingInt(QLatin1String(setting::kRouteInterval));
-  p.volume = ReadViewerSettingInt(QLatin1String(setting::kVolume));
+  // The volume steps run 0 to 10; a stored 50 would make VOLUME DOWN do nothing for 40 presses
+  // and be written back at exit.
+  p.volume = std::clamp(ReadViewerSettingInt(QLatin1String(setting::kVolume)), 0, 10);
   p.speedUnit = ReadViewerSettingInt(QLatin1String(setting::kSpeedUnit));
   return p;
 }

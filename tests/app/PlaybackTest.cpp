@@ -36,7 +36,7 @@ class PlaybackTest : public ::testing::Test {
   static void SetUpTestSuite() { qputenv("KESTRIVANE_VLC_ARGS", "--aout=dummy"); }
 
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) GTEST_SKIP() << "ffmpeg is needed";
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) KV_SKIP_OR_FAIL_IN_CI("ffmpeg is needed");
     // The window applies the stored language when it starts.
     WriteViewerSettingInt(QStringLiteral("LANGUAGE"), 1);
     qputenv("KESTRIVANE_DRIVES", ("E=" + home.File(QStringLiteral("card"))).toUtf8());

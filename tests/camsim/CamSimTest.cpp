@@ -29,7 +29,7 @@ namespace {
 using test::TempHome;
 
 #define SKIP_WITHOUT_FFMPEG() \
-  if (!FfmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed"
+  if (!FfmpegAvailable()) KV_SKIP_OR_FAIL_IN_CI("ffmpeg is not installed")
 
 const QDateTime kStart(QDate(2026, 11, 14), QTime(8, 15, 0), QTimeZone::utc());
 const uint32_t kStartStamp = static_cast<uint32_t>(kStart.toSecsSinceEpoch());

@@ -10,8 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <ostream>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 // Readable failure output for paths.
@@ -123,6 +127,64 @@ TEST_F(FoldersTest, ProbesNeverDestroyAnExistingFile) {
   EXPECT_EQ(IsFolderWritable(home.File("folder")), 1);
   EXPECT_EQ(test::TempHome::Read(cardFile), QByteArray("keep me"));
   EXPECT_EQ(test::TempHome::Read(folderFile), QByteArray("keep me too"));
+}
+
+void MakeFifo(const QString& path) {
+  QDir().mkpath(QFileInfo(path).path());
+  ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+}
+
+// Runs `work` on a thread; when it is still blocked after a few seconds, opens the FIFOs from
+// this side so it can end, and reports the hang.
+template <typename F>
+bool EndsWithoutBlocking(F work, const QStringList& fifos) {
+  auto done = std::async(std::launch::async, work);
+  if (done.wait_for(std::chrono::seconds(3)) == std::future_status::ready) return true;
+  for (const QString& fifo : fifos) {
+    const int r = ::open(QFile::encodeName(fifo).constData(), O_RDONLY | O_NONBLOCK);
+    const int w = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (w >= 0) ::close(w);
+    if (r >= 0) ::close(r);
+  }
+  done.wait();
+  return false;
+}
+
+TEST_F(FoldersTest, HostileCardNeitherBlocksNorLeadsOffTheCard) {
+  const QString outside = home.Write("home/document.txt", "keep me");
+  MakeFifo(home.File("card/Setup/test.bin"));
+  MakeFifo(home.File("folder/driveTest.bin"));
+  MakeFifo(home.File("card/Verizivi/drf0_20100101_000000.mp4"));
+  ASSERT_TRUE(QFile::link(outside, home.File("card/Verizivi/drf0_20100101_000001.mp4")));
+  const QString real = home.Write("card/Verizivi/drf0_20100101_000002.mp4", "");
+  const QStringList fifos = {home.File("card/Setup/test.bin"), home.File("folder/driveTest.bin"),
+                             home.File("card/Verizivi/drf0_20100101_000000.mp4")};
+  const DrivesOverride drives("E=" + home.File("card"));
+
+  // What holds the probe's name is never opened; the probe fails as creating the file would.
+  char found = 'x';
+  EXPECT_TRUE(EndsWithoutBlocking([&] { found = FindWritableSdDrive(nullptr); }, fifos));
+  EXPECT_EQ(found, 0);
+  int writable = -1;
+  EXPECT_TRUE(EndsWithoutBlocking([&] { writable = IsFolderWritable(home.File("folder")); }, fifos));
+  EXPECT_EQ(writable, 0);
+  const QString linked = home.File("linked");
+  QDir().mkpath(linked);
+  ASSERT_TRUE(QFile::link(outside, linked + "/driveTest.bin"));
+  EXPECT_EQ(IsFolderWritable(linked), 0);
+  QStringList recordings;
+  FindFrontRecordings(home.File("card"), recordings);
+  EXPECT_EQ(recordings, QStringList{real});  // no FIFO, no link
+
+  // A "Setup" that leads off the card: nothing is made there, the card counts as unwritable.
+  QDir(home.File("card/Setup")).removeRecursively();
+  ASSERT_TRUE(QFile::link(home.File("home"), home.File("card/Setup")));
+  int anyRemovable = 0;
+  EXPECT_EQ(FindWritableSdDrive(&anyRemovable), 0);
+  EXPECT_EQ(anyRemovable, 1);
+  EXPECT_EQ(QDir(home.File("home")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+            QStringList{QStringLiteral("document.txt")});
+  EXPECT_EQ(test::TempHome::Read(outside), QByteArray("keep me"));
 }
 
 TEST_F(FoldersTest, FolderWritability) {

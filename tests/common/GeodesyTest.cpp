@@ -66,5 +66,29 @@ TEST(GeodesyTest, PositionTextToDegrees) {
   EXPECT_EQ(DegreesFromPositionText(QByteArrayView()), 0.0);
 }
 
+// Texts that are no place on the globe are no position: 0, never NaN or infinity, so nothing
+// absurd reaches a trip, an export or the map.
+TEST(GeodesyTest, NoPositionFromTextsThatAreNone) {
+  struct Case {
+    const char* text;
+    double limit;
+    double degrees;
+  };
+  const Case cases[] = {
+      {"nan", 180, 0.0},        {"-nan", 90, 0.0},      {"inf", 180, 0.0},
+      {"-infinity", 90, 0.0},   {"1e400", 180, 0.0},    {"1e300", 180, 0.0},
+      {"9100.0000", 90, 0.0},   {"9000.0000", 90, 90.0}, {"18100.0000", 180, 0.0},
+      {"-18000.0000", 180, -180.0}, {"9100.0000", 180, 91.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const double degrees = DegreesFromPositionText(c.text, c.limit);
+    EXPECT_TRUE(std::isfinite(degrees));
+    EXPECT_EQ(degrees, c.degrees);
+  }
+  EXPECT_EQ(LeadingNumber("0.812g"), 0.812);
+  EXPECT_EQ(LeadingNumber("nan"), 0.0);
+}
+
 }  // namespace
 }  // namespace kv

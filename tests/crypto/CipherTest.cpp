@@ -3,13 +3,12 @@
 #include "support/TempDir.h"
 
 #include <QByteArray>
-#include <QProcess>
-#include <QStandardPaths>
 
 #include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <openssl/evp.h>
 
 namespace kv {
 namespace {
@@ -340,23 +339,30 @@ TEST_F(CryptBufferTest, BuiltInKeyComesFromTheSettings) {
   EXPECT_EQ(Crypt(0, "1234", QByteArray()), Crypt(0, "1234", "otherkey"));
 }
 
-// Byte-for-byte the same as the openssl command with the same key and a zero vector.
-TEST_F(CryptBufferTest, MatchesOpensslCommand) {
-  const QString openssl = QStandardPaths::findExecutable(QStringLiteral("openssl"));
-  if (openssl.isEmpty()) GTEST_SKIP() << "openssl command not installed";
+// libcrypto's own AES-128-CBC with PKCS padding and a zero vector: the reference, always there
+// (the viewer links it), so this check can never be skipped.
+QByteArray ReferenceEncrypt(const QByteArray& key, const QByteArray& plain) {
+  EVP_CIPHER_CTX* ctx = EVP_CIPHER_CTX_new();
+  const unsigned char iv[16] = {};
+  QByteArray out(plain.size() + 16, '\0');
+  int n = 0, tail = 0;
+  const bool ok = ctx && EVP_EncryptInit_ex(ctx, EVP_aes_128_cbc(), nullptr, U(key), iv) == 1 &&
+                  EVP_EncryptUpdate(ctx, U(out), &n, U(plain), static_cast<int>(plain.size())) == 1 &&
+                  EVP_EncryptFinal_ex(ctx, U(out) + n, &tail) == 1;
+  EVP_CIPHER_CTX_free(ctx);
+  EXPECT_TRUE(ok);
+  out.resize(n + tail);
+  return out;
+}
+
+// Byte-for-byte the same as libcrypto with the same key and a zero vector.
+TEST_F(CryptBufferTest, MatchesLibcrypto) {
   const QByteArray key = Key16("pass12");
   for (int length : {0, 1, 15, 16, 17, 128, 1000, 1024}) {
     SCOPED_TRACE(length);
     const QByteArray plain = Pattern(length);
-    QProcess p;
-    p.start(openssl, {QStringLiteral("enc"), QStringLiteral("-aes-128-cbc"), QStringLiteral("-K"),
-                      QString::fromLatin1(key.toHex()), QStringLiteral("-iv"), QString(32, u'0')});
-    ASSERT_TRUE(p.waitForStarted());
-    p.write(plain);
-    p.closeWriteChannel();
-    ASSERT_TRUE(p.waitForFinished());
-    ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
-    const QByteArray reference = p.readAllStandardOutput();
+    const QByteArray reference = ReferenceEncrypt(key, plain);
+    ASSERT_EQ(reference.size(), (length / 16 + 1) * 16);
     EXPECT_EQ(Crypt(0, plain, "pass12"), reference);
     // 1024 bytes encipher to 1040, more than the helper takes back.
     if (reference.size() <= 1024) {

@@ -281,6 +281,36 @@ TEST_F(EncryptedRecordingTest, WritePasswordFileToCard) {
   EXPECT_EQ(test::TempHome::Read(fresh + QStringLiteral("/Setup/passwd.bin")).size(), 16);
 }
 
+// A stick can hold links: neither a "Setup" nor a passwd.bin that is one may lead a write or a
+// mode change off the card.
+TEST_F(EncryptedRecordingTest, WritePasswordFileNeverFollowsALink) {
+  const QString document = home_.Write(QStringLiteral("home/document.txt"), "the user's text");
+  QFile::setPermissions(document, QFileDevice::ReadOwner);
+  const QFileDevice::Permissions mode = QFileInfo(document).permissions();
+
+  const QString linkedFile = home_.File(QStringLiteral("card1"));
+  QDir().mkpath(linkedFile + QStringLiteral("/Setup"));
+  ASSERT_TRUE(QFile::link(document, linkedFile + QStringLiteral("/Setup/passwd.bin")));
+  EXPECT_EQ(WritePasswordFile(linkedFile, QStringLiteral("1234")), kMsgFailSetPassword);
+
+  const QString linkedFolder = home_.File(QStringLiteral("card2"));
+  QDir().mkpath(linkedFolder);
+  ASSERT_TRUE(QFile::link(home_.File(QStringLiteral("home")), linkedFolder + QStringLiteral("/Setup")));
+  EXPECT_EQ(WritePasswordFile(linkedFolder, QStringLiteral("1234")), kMsgNoSdOrWriteProtected);
+
+  EXPECT_EQ(test::TempHome::Read(document), QByteArray("the user's text"));
+  EXPECT_EQ(QFileInfo(document).permissions(), mode);
+  EXPECT_EQ(Entries(home_.File(QStringLiteral("home"))), QStringList{"document.txt"});
+  EXPECT_TRUE(QFileInfo(linkedFile + QStringLiteral("/Setup/passwd.bin")).isSymLink());
+  EXPECT_EQ(Entries(linkedFile + QStringLiteral("/Setup")), QStringList{"passwd.bin"});  // no leftovers
+
+  // A FIFO or folder in the file's place is not replaced either.
+  const QString card = home_.File(QStringLiteral("card3"));
+  QDir().mkpath(card + QStringLiteral("/Setup/passwd.bin"));
+  EXPECT_EQ(WritePasswordFile(card, QStringLiteral("1234")), kMsgFailSetPassword);
+  EXPECT_TRUE(QFileInfo(card + QStringLiteral("/Setup/passwd.bin")).isDir());
+}
+
 TEST_F(EncryptedRecordingTest, WritePasswordFileFailures) {
   const QString file = home_.Write(QStringLiteral("regular"), "x");
   const QString unmounted = home_.File(QStringLiteral("media/CARD"));

@@ -316,14 +316,19 @@ TEST_F(WorkingCopiesTest, DecryptAndSaveRefusals) {
   const QString plain = Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5));
   const QString missing = Front(QStringLiteral("nowhere"));
   const QString tiny = Plain(QStringLiteral("tiny/drf0_20100203_040506.mp4"), QByteArray(100, '\x5a'));
+  // Long enough, but its password block deciphers to nothing: no typed password could match.
+  const QString noPassword = Plain(QStringLiteral("nopw/drf0_20100203_040506.mp4"), QByteArray(400, '\x5a'));
+  ASSERT_TRUE(FilePassword(*ReadHiddenParts(noPassword)).isEmpty());
   const struct {
     const char* name;
     QString path;
     QString message;
   } cases[] = {
       {"plain recording", plain, MessageText(kMsgNotEncrypted, QString())},
-      {"missing file", missing, Cant(missing)},
+      // A file that cannot be opened is not an encrypted one, and the check for that comes first.
+      {"missing file", missing, MessageText(kMsgNotEncrypted, QString())},
       {"too short to hold a password", tiny, Cant(tiny)},
+      {"no password in the file", noPassword, MessageText(kMsgIllegalFile, noPassword)},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -356,6 +361,41 @@ TEST_F(WorkingCopiesTest, DecryptAndSaveAloneFront) {
   EXPECT_EQ(Windows(), (QStringList{"input", "reinput"}));
   EXPECT_TRUE(prompts_.MessageTexts().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(Decrypted(kFrontName)));
+}
+
+TEST_F(WorkingCopiesTest, DecryptAndSaveNamesADamagedHeaderOnlyAfterThePassword) {
+  const QString path = Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5), "ab12CD");
+  QByteArray bytes = test::TempHome::Read(path);
+  bytes[5] = static_cast<char>(bytes[5] ^ 0x40);  // the header no longer deciphers to an MP4 one
+  home_.Write(QStringLiteral("card/drf0_20100203_040506.mp4"), bytes);
+  Answer({QStringLiteral("ab12CD")});
+  copies_.DecryptAndSave(path);
+  EXPECT_EQ(Windows(), QStringList{"input"});
+  EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgIllegalFile, path)});
+  EXPECT_TRUE(QDir(DefaultDecryptionFolder()).isEmpty());
+}
+
+TEST_F(WorkingCopiesTest, DecryptedCopiesAreTheUsersOnlyAndNeverFillTheDisk) {
+  const QByteArray front = Recording(5, 4000);
+  const QString path = Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), front, "ab12CD");
+  QDir(DefaultDecryptionFolder()).removeRecursively();
+  {
+    // Less room than the copy needs: nothing is begun, the user is told.
+    qputenv("KESTRIVANE_FREE_BYTES", "1000");
+    Answer({QStringLiteral("ab12CD")});
+    copies_.DecryptAndSave(path);
+    qunsetenv("KESTRIVANE_FREE_BYTES");
+    EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgLowDiskSpace, Decrypted(kFrontName))});
+    EXPECT_TRUE(QDir(DefaultDecryptionFolder()).isEmpty());
+  }
+  ClearAsked();
+  Answer({QStringLiteral("ab12CD")});
+  copies_.DecryptAndSave(path);
+  EXPECT_EQ(test::TempHome::Read(Decrypted(kFrontName)), Deciphered(front, path));
+  EXPECT_EQ(QFileInfo(Decrypted(kFrontName)).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
+  EXPECT_EQ(QFileInfo(DefaultDecryptionFolder()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
+            QFileDevice::Permissions());
 }
 
 TEST_F(WorkingCopiesTest, DecryptAndSavePair) {
@@ -478,6 +518,29 @@ TEST_F(SdPasswordTest, SavesTheCardPasswordFile) {
     EXPECT_EQ(prompts_.MessageTexts(), QStringList{noSd});
   }
   EXPECT_FALSE(QFileInfo::exists(home_.File("gone")));
+}
+
+// The path field names the file written: not its parent's Setup, not Setup inside Setup.
+TEST_F(SdPasswordTest, WritesTheFileThePathFieldNames) {
+  const QString card = Card("card");
+  const struct {
+    QString field;
+    bool saved;
+  } cases[] = {
+      {card + "/Setup/x.bin", true},
+      {card + "/Other/passwd.bin", true},  // a missing last folder is made
+      {card + "/Setup", false},            // a folder is not a file to replace
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field.toStdString());
+    EXPECT_EQ(SetSdPassword("ab12CD", "ab12CD", c.field), c.saved);
+    if (c.saved) {
+      EXPECT_EQ(test::TempHome::Read(c.field), PasswordFileBytes("ab12CD"));
+    }
+  }
+  EXPECT_FALSE(QFileInfo::exists(card + "/Setup/passwd.bin"));
+  EXPECT_FALSE(QFileInfo::exists(card + "/Setup/Setup"));
+  EXPECT_FALSE(QFileInfo::exists(home_.File("Setup")));
 }
 
 

@@ -107,11 +107,12 @@ TEST_F(DrivingLogTest, FileThatCannotBeOpenedChangesNothing) {
   EXPECT_EQ(log.trips[0].last, 2);
 }
 
-TEST_F(DrivingLogTest, AbsurdSizeIsRefusedBeforeAllocating) {
-  // Sparse: nothing is written, and the reader must not try to hold 64 Mi records in memory.
+TEST_F(DrivingLogTest, LogLargerThanYearsOfDrivingIsRefusedBeforeReading) {
+  // Sparse zeros are valid records (1970-01-01); one record past the limit is not a log, however
+  // valid its records are, and is refused before anything is held in memory.
   const QString path = home_.Write(QStringLiteral("huge.dat"), QByteArray());
   QFile file(path);
-  ASSERT_TRUE(file.resize((qint64{64} * 1024 * 1024 + 1) * 32));
+  ASSERT_TRUE(file.resize((kMaxDrivingLogRecords + 1) * 32));
   DrivingLog log = StaleLog();
   EXPECT_FALSE(ReadDrivingLog(path, log));
   EXPECT_TRUE(log.records.empty());
@@ -206,10 +207,10 @@ TEST_F(DrivingLogTest, TripsSplitByDate) {
   EXPECT_EQ(first.range, QStringLiteral("9:5:7~10:0:0"));
   EXPECT_EQ(first.first, 0);
   EXPECT_EQ(first.last, 2);
-  EXPECT_DOUBLE_EQ(first.distanceKm, kLegAB);
+  EXPECT_FLOAT_EQ(first.distanceKm, static_cast<float>(kLegAB));
   EXPECT_EQ(first.drivingSeconds, 10);
   EXPECT_EQ(first.stoppedSeconds, 10);
-  EXPECT_EQ(first.averageKmh, 30.0);  // over driving samples only
+  EXPECT_EQ(first.averageKmh, 30.0f);  // over driving samples only
   EXPECT_EQ(first.maximumKmh, 30.0);
 
   // Drawn from the last record of the day before, listed from the first of its own date.
@@ -219,11 +220,25 @@ TEST_F(DrivingLogTest, TripsSplitByDate) {
   EXPECT_EQ(second.range, QStringLiteral("8:0:0~8:0:20"));
   EXPECT_EQ(second.first, 2);
   EXPECT_EQ(second.last, 5);
-  EXPECT_DOUBLE_EQ(second.distanceKm, kLegBC);
+  EXPECT_FLOAT_EQ(second.distanceKm, static_cast<float>(kLegBC));
   EXPECT_EQ(second.drivingSeconds, 20);
   EXPECT_EQ(second.stoppedSeconds, 0);
-  EXPECT_EQ(second.averageKmh, 50.0);
+  EXPECT_EQ(second.averageKmh, 50.0f);
   EXPECT_EQ(second.maximumKmh, 60.0);
+}
+
+// The trip table keeps floats: an average of 43 / 20 km/h shows as "2.2" with one decimal, as a
+// float of it does, where a double would show "2.1".
+TEST_F(DrivingLogTest, TripFiguresAreFloatsAsTheyAreShown) {
+  QByteArray bytes;
+  for (int i = 0; i <= 20; ++i)
+    bytes += RawRecord(SecondsSince1970(At(5, 9, 0, i)), kLat, i % 2 ? kLonB : kLonA, i < 17 ? 20 : 30);
+  DrivingLog log;
+  ASSERT_TRUE(Read(bytes, log));
+  ASSERT_EQ(log.trips.size(), 1u);
+  ASSERT_TRUE(log.trips[0].averageKmh.has_value());
+  EXPECT_EQ(QString::asprintf("%.01f", *log.trips[0].averageKmh), QStringLiteral("2.2"));
+  EXPECT_EQ(*log.trips[0].averageKmh, 2.15f);
 }
 
 TEST_F(DrivingLogTest, DateWithoutMovementRunsIntoTheNextTrip) {
@@ -246,8 +261,8 @@ TEST_F(DrivingLogTest, DateWithoutMovementRunsIntoTheNextTrip) {
   EXPECT_EQ(trip.first, 2);
   EXPECT_EQ(trip.last, 8);
   EXPECT_EQ(trip.drivingSeconds, 40);  // two samples of each date
-  EXPECT_EQ(trip.averageKmh, (10 + 10 + 40 + 40) / 4.0);
-  EXPECT_DOUBLE_EQ(trip.distanceKm, kLegBC);
+  EXPECT_EQ(trip.averageKmh, (10 + 10 + 40 + 40) / 4.0f);
+  EXPECT_FLOAT_EQ(trip.distanceKm, static_cast<float>(kLegBC));
 }
 
 TEST_F(DrivingLogTest, StoppedNeedsZeroSpeedAndAFixNext) {
@@ -274,7 +289,7 @@ TEST_F(DrivingLogTest, StoppedNeedsZeroSpeedAndAFixNext) {
     const TripSummary& trip = log.trips[0];
     EXPECT_EQ(trip.stoppedSeconds, c.stopped ? 10 : 0);
     EXPECT_EQ(trip.drivingSeconds, c.stopped ? 10 : 20);
-    EXPECT_EQ(trip.averageKmh, (50.0 + c.speedTenths / 10) / (c.stopped ? 1 : 2));
+    EXPECT_EQ(trip.averageKmh, static_cast<float>((50.0 + c.speedTenths / 10) / (c.stopped ? 1 : 2)));
   }
 }
 

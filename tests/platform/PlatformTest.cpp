@@ -5,10 +5,14 @@
 #include "platform/TextCodec.h"
 #include "support/TempDir.h"
 
+#include "platform/ProfileFile.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace kv {
 namespace {
@@ -27,6 +31,35 @@ TEST(DataRootTest, FollowsKestrivaneHomeAndMakesTheFolders) {
 
   qputenv("KESTRIVANE_HOME", (home.Path() + QStringLiteral("//sub/")).toUtf8());
   EXPECT_EQ(DataRoot(), home.File(QStringLiteral("sub")));
+}
+
+mode_t ModeOf(const QString& path) {
+  struct stat st {};
+  return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? (st.st_mode & 07777) : 0;
+}
+
+TEST(DataRootTest, WhatTheViewerMakesIsTheUsersOnly) {
+  TempHome home;
+  qputenv("KESTRIVANE_HOME", home.File(QStringLiteral("root")).toUtf8());
+  ASSERT_TRUE(EnsureDataFolders());
+  for (const QString& folder : {DataRoot(), DefaultDecryptionFolder(), DefaultCaptureFolder(), EventReportFolder()})
+    EXPECT_EQ(ModeOf(folder), 0700u) << folder.toStdString();
+  // The settings file holds the services' secrets; a file elsewhere keeps the usual mode.
+  ASSERT_TRUE(ProfileFile(SettingsFilePath()).WriteString(QStringLiteral("SERVICES"), QStringLiteral("K"),
+                                                          QStringLiteral("v")));
+  EXPECT_EQ(ModeOf(SettingsFilePath()), 0600u);
+  const QString card = home.File(QStringLiteral("setup.ini"));
+  ASSERT_TRUE(ProfileFile(card).WriteString(QStringLiteral("S"), QStringLiteral("K"), QStringLiteral("v")));
+  EXPECT_NE(ModeOf(card) & 0044, 0u);
+}
+
+TEST(DataRootTest, RelativeHomeIsRefusedNotUsedAgainstTheCurrentFolder) {
+  TempHome home;
+  EXPECT_TRUE(DataRootError().isEmpty());
+  qputenv("KESTRIVANE_HOME", "relative/root");
+  EXPECT_FALSE(DataRootError().isEmpty());
+  EXPECT_FALSE(DataRoot().startsWith(QStringLiteral("relative")));
+  EXPECT_TRUE(QDir::isAbsolutePath(DataRoot()));
 }
 
 TEST(DataRootTest, DefaultsToVerizIviInTheHomeFolder) {

@@ -125,6 +125,15 @@ TEST(ProfileFileTest, ValuesCannotAddLines) {
   ASSERT_TRUE(file.WriteString(QStringLiteral("S"), QStringLiteral("name"), QStringLiteral("x\r\n[EVIL]\r\nk=1")));
   EXPECT_EQ(file.GetSectionNames(), QStringList{QStringLiteral("S")});
   EXPECT_EQ(file.GetString(QStringLiteral("S"), QStringLiteral("name"), QString()), QStringLiteral("x  [EVIL]  k=1"));
+
+  // Nothing given to write may open a section of its own or cut a section header short.
+  EXPECT_FALSE(file.WriteString(QStringLiteral("S"), QStringLiteral("[EVIL]k"), QStringLiteral("1")));
+  EXPECT_FALSE(file.WriteString(QStringLiteral("S"), QStringLiteral("\r [EVIL]"), QStringLiteral("1")));
+  EXPECT_FALSE(file.WriteSection(QStringLiteral("S"), {QStringLiteral("a=1"), QStringLiteral(" [EVIL]")}));
+  EXPECT_FALSE(file.WriteString(QStringLiteral("S]x"), QStringLiteral("k"), QStringLiteral("1")));
+  EXPECT_FALSE(file.WriteSection(QStringLiteral("S]x"), {QStringLiteral("a=1")}));
+  EXPECT_EQ(file.GetSectionNames(), QStringList{QStringLiteral("S")});
+  EXPECT_EQ(file.GetSection(QStringLiteral("S")), QStringList{QStringLiteral("name=x  [EVIL]  k=1")});
 }
 
 TEST(ProfileFileTest, ReadsAndKeepsFilesWrittenByWindows) {

@@ -81,7 +81,7 @@ class VideoPlayerTest : public ::testing::Test {
   }
 
   void SetUp() override {
-    if (clip_.isEmpty()) GTEST_SKIP() << "no test clip: " << CamSimError().toStdString();
+    if (clip_.isEmpty()) KV_SKIP_OR_FAIL_IN_CI("no test clip: " + CamSimError().toStdString());
   }
 
   // Open, Play, and wait for the player to have paused itself at its first Playing.

@@ -63,6 +63,8 @@ TEST(DashboardTexts, Coordinates) {
       {"1e300", true, "00" + deg + "00'  00.00 \"  N"},
       {"-inf", false, "00" + deg + "00'  00.00 \"  E"},
       {"nan", true, "00" + deg + "00'  00.00 \"  N"},
+      {"9100.0000", true, "00" + deg + "00'  00.00 \"  N"},  // beyond the pole
+      {"9100.0000", false, "91" + deg + "00'  00.00 \"  E"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -110,6 +112,18 @@ TEST(DashboardTexts, GLabels) {
   EXPECT_EQ(t[0], "X: 0.123");
   EXPECT_EQ(t[1], "Y: -0.500");
   EXPECT_EQ(t[2], "Z: 1.000");
+}
+
+TEST(DashboardTexts, EveryLabelIsLegible) {
+  for (int id = 1188; id <= 1194; ++id) {
+    const DashLabelColours c = DashLabelColour(id);
+    EXPECT_GE(ContrastRatio(c.text, c.background), 4.5) << id;
+  }
+  // The G labels keep the hue of their traces: blue, green, violet.
+  EXPECT_GT(qBlue(DashLabelColour(1188).text), qRed(DashLabelColour(1188).text));
+  EXPECT_GT(qGreen(DashLabelColour(1193).text), qRed(DashLabelColour(1193).text));
+  EXPECT_GT(qBlue(DashLabelColour(1194).text), qGreen(DashLabelColour(1194).text));
+  EXPECT_NEAR(ContrastRatio(qRgb(0, 0, 0), qRgb(255, 255, 255)), 21.0, 1e-9);
 }
 
 TEST(Speedometer, ReadoutAndNeedle) {

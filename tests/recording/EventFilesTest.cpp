@@ -1,7 +1,6 @@
 #include "recording/EventFiles.h"
 
 #include "platform/TextCodec.h"
-#include "settings/BIniFile.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -144,8 +143,8 @@ TEST_F(EventFilesTest, GValuesAreReadAsNumbers) {
   EXPECT_DOUBLE_EQ(list.events[0].y, 1.5);
   EXPECT_EQ(list.events[0].z, 0.0);  // missing
   EXPECT_EQ(list.events[1].x, 0.0);
-  EXPECT_EQ(list.events[1].y, 0.0);
-  EXPECT_EQ(list.events[1].z, 0.0);
+  EXPECT_EQ(list.events[1].y, 0.0);  // out of range
+  EXPECT_EQ(list.events[1].z, 2.0);  // the leading number, as atof reads it
 }
 
 TEST_F(EventFilesTest, AtMostOneHundredEvents) {
@@ -181,33 +180,64 @@ TEST_F(EventFilesTest, KeysAreReadAsEveryIniFileIsRead) {
   struct Case {
     const char* name;
     QByteArray text;
+    QString date, time, x;  // a null date: no row at all
   };
+  const QString korean = QStringLiteral("\uB0A0\uC9DC");
   const Case cases[] = {
-      {"case, blanks and quotes", "[ event1 ]\r\n date = 2024/03/05 \r\nTIME=\"10:00:07\"\r\ng_sensor_x = '-0.5'\r\n"},
-      {"first section and key win", "[Event1]\nDate=A\nDate=B\n[EVENT1]\nTime=10:00:07\nG_Sensor_X=1\n"},
-      {"header without its bracket", "[Event1\nDate=D\nG_Sensor_X=0.25"},
-      {"keys outside the section", "Date=X\n[Other]\nDate=Y\n[Event1]\nDate\nTime=1\n[Event1x]\nDate=Z\n"},
-      {"UTF-8 mark", "\xEF\xBB\xBF[Event1]\nDate=\xEB\x82\xA0\xEC\xA7\x9C\n"},
-      {"UTF-16 mark", utf16},
-      {"ANSI text", "[Event1]\r\nDate=" + ToAnsi(u"\uB0A0\uC9DC") + "\r\n"},
-      {"long value", "[Event1]\nDate=" + QByteArray(300, 'd') + "\n"},
+      {"case, blanks and quotes", "[ event1 ]\r\n date = 2024/03/05 \r\nTIME=\"10:00:07\"\r\ng_sensor_x = '-0.5'\r\n",
+       "2024/03/05", "10:00:07", "-0.500"},
+      {"first section and key win", "[Event1]\nDate=A\nDate=B\n[EVENT1]\nTime=10:00:07\nG_Sensor_X=1\n", "A", "",
+       "0.000"},
+      {"header without its bracket", "[Event1\nDate=D\nG_Sensor_X=0.25", "D", "", "0.250"},
+      {"keys outside the section", "Date=X\n[Other]\nDate=Y\n[Event1]\nDate\nTime=1\n[Event1x]\nDate=Z\n", {}, {},
+       {}},
+      {"UTF-8 mark", "\xEF\xBB\xBF[Event1]\nDate=\xEB\x82\xA0\xEC\xA7\x9C\n", korean, "", "0.000"},
+      {"UTF-16 mark", utf16, korean, "10:00:07", "0.500"},
+      {"ANSI text", "[Event1]\r\nDate=" + ToAnsi(korean) + "\r\n", korean, "", "0.000"},
+      {"long value", "[Event1]\nDate=" + QByteArray(300, 'd') + "\n", QString(254, u'd'), "", "0.000"},
+      // A lone CR ends a line as LF does; nothing after it stays in the value.
+      {"lone CR", "[Event1]\rDate=2024/03/05\rEVIL\rTime=10:00:07\r\nG_Sensor_X=0.25\r", "2024/03/05", "10:00:07",
+       "0.250"},
+      // G values follow atof: the leading number counts, "nan" and "inf" are no number.
+      {"unit after the number", "[Event1]\nDate=d\nG_Sensor_X=0.812g\n", "d", "", "0.812"},
+      {"nan", "[Event1]\nDate=d\nG_Sensor_X=nan\n", "d", "", "0.000"},
+      {"inf", "[Event1]\nDate=d\nG_Sensor_X=-inf\n", "d", "", "0.000"},
+      {"empty date", "[Event1]\nDate=\nTime=10:00:07\n", {}, {}, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QString path = home_.Write(QStringLiteral("a.txt"), c.text);
-    // The settings reader is the reference for what a key holds.
-    const CBIniFile ini(path, ProfileText::Ansi);
-    const QString date = ini.GetString(QStringLiteral("Event1"), QStringLiteral("Date"), QString());
     EventReport report;
     AddEventFile(path, report);
-    ASSERT_EQ(report.rows.size(), date.isEmpty() ? 0u : 1u);
-    if (date.isEmpty()) continue;
-    EXPECT_EQ(report.rows[0].date, date);
-    EXPECT_EQ(report.rows[0].time, ini.GetString(QStringLiteral("Event1"), QStringLiteral("Time"), QString()));
-    EXPECT_EQ(report.rows[0].x,
-              QString::asprintf("%.03f", ini.GetString(QStringLiteral("Event1"), QStringLiteral("G_Sensor_X"),
-                                                       QStringLiteral("0.0")).toDouble()));
+    if (c.date.isNull()) {
+      EXPECT_TRUE(report.rows.empty());
+      EXPECT_EQ(report.factorCountX + report.factorCountY + report.factorCountZ, 0);
+      continue;
+    }
+    ASSERT_EQ(report.rows.size(), 1u);
+    EXPECT_EQ(report.rows[0].date, c.date);
+    EXPECT_EQ(report.rows[0].time, c.time);
+    EXPECT_EQ(report.rows[0].x, c.x);
   }
+}
+
+TEST_F(EventFilesTest, HugeEventFilesAndFoldersAreCapped) {
+  // One file: no more sections than the camera ever writes.
+  std::vector<Event> many(kMaxRecordingEvents + 50, Event{.time = "10:00:00"});
+  const QString path = home_.Write(QStringLiteral("a.txt"), EventFileText(kName, many));
+  EventReport report;
+  AddEventFile(path, report);
+  EXPECT_EQ(report.rows.size(), static_cast<size_t>(kMaxRecordingEvents));
+  EXPECT_EQ(report.rowsLeftOut, 0);
+
+  // Many files: the list stops at its limit and counts what it left out.
+  const int files = kMaxEventReportRows / kMaxRecordingEvents + 2;
+  for (int i = 1; i < files; ++i) AddEventFile(path, report);
+  EXPECT_EQ(report.rows.size(), static_cast<size_t>(kMaxEventReportRows));
+  EXPECT_EQ(report.rowsLeftOut, 2 * kMaxRecordingEvents);
+  EXPECT_EQ(report.factorCountX + report.factorCountY + report.factorCountZ, kMaxEventReportRows);
+  EXPECT_TRUE(EventRowsLeftOutText(report, 1).contains(QStringLiteral("20000")));
+  EXPECT_TRUE(EventRowsLeftOutText(report, 1).contains(QStringLiteral("200 more")));
 }
 
 TEST_F(EventFilesTest, ReportRowsAndDominantAxis) {

@@ -88,8 +88,12 @@ TEST(ViewerSettingsTest, StoredValuesAreReadAsTheMainWindowAppliesThem) {
   EXPECT_EQ(p.language, 1);
   EXPECT_EQ(MapIntervalFor(p.routeInterval), std::nullopt);  // leaves the period as it was
   EXPECT_EQ(p.speedUnit, 0);                                 // a letter reads as miles per hour
-  EXPECT_EQ(p.volume, 12);                                   // taken as stored
+  EXPECT_EQ(p.volume, 10);                                   // 12 is past the loudest step
   EXPECT_EQ(p.markRoute, 0);
+  for (const auto& [stored, volume] : {std::pair{"50", 10}, {"-3", 0}, {"0", 0}, {"7", 7}}) {
+    home.Write(QStringLiteral("Env_Setup.txt"), QByteArray("[VIEWER_SETUP]\nVOLUME=") + stored + "\n");
+    EXPECT_EQ(LoadViewerPreferences().volume, volume) << stored;
+  }
   for (int i = 0; i <= 6; ++i)
     EXPECT_EQ(MapIntervalFor(i), (std::array{1000, 3000, 5000, 7000, 10000, 15000, 20000}[static_cast<size_t>(i)]));
   EXPECT_EQ(MapIntervalFor(-1), std::nullopt);

@@ -5,6 +5,15 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// A test that needs a tool this machine lacks (ffmpeg, a clip camsim could not make): skipped on a
+// developer's machine, but failed where CI is set, so a test run there can never go green by
+// testing nothing.
+#define KV_SKIP_OR_FAIL_IN_CI(why)                                \
+  do {                                                            \
+    if (qEnvironmentVariableIsSet("CI")) GTEST_FAIL() << (why);   \
+    GTEST_SKIP() << (why);                                        \
+  } while (0)
+
 namespace kv::test {
 
 // A temporary folder that also serves as the data root ($KESTRIVANE_HOME) while it lives.

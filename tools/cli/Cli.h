@@ -31,6 +31,14 @@ struct Arguments {
 };
 Arguments Parse(const QStringList& args, const QStringList& knownOptions);
 
+// The options that give a recording's password: "--password P" (seen by every user of this
+// computer in the process list), "--password -" (a line read from standard input) and
+// "--password-file FILE" (its first line).
+inline const QStringList kPasswordOptions = {QStringLiteral("password"), QStringLiteral("password-file")};
+// The password the options give: nothing when none was given. False (after saying why) when
+// both were given or the password could not be read.
+bool ReadPassword(const Arguments& parsed, std::optional<QString>& password);
+
 void PrintJson(const QJsonObject& object);
 // Prints {"file", "result", "message"} and gives the exit code 1.
 int Fail(const QString& file, int result, const QString& message);

@@ -89,9 +89,11 @@ QJsonObject SampleJson(int index, const MetaSample& s) {
 
 // One recording argument with an optional password; prints usage on anything else.
 std::optional<std::pair<QString, std::optional<QString>>> OneFile(const QStringList& args) {
-  const Arguments parsed = Parse(args, {QStringLiteral("password")});
+  const Arguments parsed = Parse(args, kPasswordOptions);
   if (parsed.positional.size() != 1 || !parsed.unknown.isEmpty()) return std::nullopt;
-  return std::pair{parsed.positional[0], parsed.Option(QStringLiteral("password"))};
+  std::optional<QString> password;
+  if (!ReadPassword(parsed, password)) return std::nullopt;
+  return std::pair{parsed.positional[0], password};
 }
 
 bool HasPosition(const MetaSample& s) {
@@ -146,9 +148,10 @@ int Csv(const QStringList& args) {
 }
 
 int Gpx(const QStringList& args) {
-  const Arguments parsed = Parse(args, {QStringLiteral("password")});
+  const Arguments parsed = Parse(args, kPasswordOptions);
   if (parsed.positional.isEmpty() || !parsed.unknown.isEmpty()) return Usage();
-  const std::optional<QString> password = parsed.Option(QStringLiteral("password"));
+  std::optional<QString> password;
+  if (!ReadPassword(parsed, password)) return 2;
   std::vector<std::pair<QString, RecordingInfo>> tracks;
   for (const QString& path : parsed.positional) {
     Loaded loaded = Load(path, password);
@@ -195,9 +198,11 @@ int Gpx(const QStringList& args) {
 }
 
 int Decrypt(const QStringList& args) {
-  const Arguments parsed = Parse(args, {QStringLiteral("password")});
-  const std::optional<QString> password = parsed.Option(QStringLiteral("password"));
-  if (parsed.positional.size() != 2 || !parsed.unknown.isEmpty() || !password) return Usage();
+  const Arguments parsed = Parse(args, kPasswordOptions);
+  if (parsed.positional.size() != 2 || !parsed.unknown.isEmpty()) return Usage();
+  std::optional<QString> password;
+  if (!ReadPassword(parsed, password)) return 2;
+  if (!password) return Usage();
   const QString& source = parsed.positional[0];
   const QString& target = parsed.positional[1];
   switch (DecryptRecording(source, target, ToAnsi(*password))) {

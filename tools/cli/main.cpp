@@ -7,6 +7,7 @@
 #include "settings/ViewerSettings.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QJsonDocument>
 
 #include <functional>
@@ -63,6 +64,45 @@ Arguments Parse(const QStringList& args, const QStringList& knownOptions) {
   return parsed;
 }
 
+namespace {
+// One line without its line end; nothing at the end of the input.
+std::optional<QString> FirstLine(QIODevice& in) {
+  QByteArray line = in.readLine(4096);
+  if (line.isEmpty()) return std::nullopt;
+  while (line.endsWith('\n') || line.endsWith('\r')) line.chop(1);
+  return QString::fromLocal8Bit(line);
+}
+}  // namespace
+
+bool ReadPassword(const Arguments& parsed, std::optional<QString>& password) {
+  const std::optional<QString> given = parsed.Option(QStringLiteral("password"));
+  const std::optional<QString> file = parsed.Option(QStringLiteral("password-file"));
+  if (given && file) {
+    Err() << "give --password or --password-file, not both\n";
+    return false;
+  }
+  if (file) {
+    QFile f(*file);
+    if (!f.open(QIODevice::ReadOnly)) {
+      Err() << "cannot read the password file " << *file << "\n";
+      return false;
+    }
+    password = FirstLine(f);
+  } else if (given && *given == QStringLiteral("-")) {
+    QFile in;
+    if (!in.open(stdin, QIODevice::ReadOnly)) return false;
+    password = FirstLine(in);
+  } else {
+    password = given;
+    return true;
+  }
+  if (!password) {
+    Err() << "no password was read\n";
+    return false;
+  }
+  return true;
+}
+
 void PrintJson(const QJsonObject& object) {
   Out() << QJsonDocument(object).toJson(QJsonDocument::Indented);
 }
@@ -76,17 +116,22 @@ int Fail(const QString& file, int result, const QString& message) {
 
 int Usage() {
   Err() << "usage: kestrivane-cli COMMAND [ARGS]\n"
-           "  info FILE [--password P]          drive data of a recording as JSON\n"
-           "  csv FILE [--password P]           the same samples as CSV\n"
-           "  gpx FILE... [--password P]        the recordings' tracks as one GPX document\n"
-           "  decrypt FILE OUT --password P     write the plain recording of an encrypted one\n"
+           "  info FILE [PASSWORD]              drive data of a recording as JSON\n"
+           "  csv FILE [PASSWORD]               the same samples as CSV\n"
+           "  gpx FILE... [PASSWORD]            the recordings' tracks as one GPX document\n"
+           "  decrypt FILE OUT PASSWORD         write the plain recording of an encrypted one\n"
            "  trips LOG.dat                     trips of a driving log as JSON\n"
            "  report FOLDER [--lang N] [--out FILE]\n"
            "                                    event report of a folder of event files\n"
            "  passwd CARD_ROOT PASSWORD         write Setup/passwd.bin on a card\n"
            "  settings get KEY | set KEY VALUE | list\n"
            "                                    the viewer's settings (section VIEWER_SETUP)\n"
-           "  drives                            the drive table: letter, root, type, label\n";
+           "  drives                            the drive table: letter, root, type, label\n"
+           "PASSWORD of an encrypted recording:\n"
+           "  --password-file FILE              the first line of FILE\n"
+           "  --password -                      a line read from standard input\n"
+           "  --password P                      P itself; every user of this computer can read it\n"
+           "                                    in the process list, so keep it for scripts\n";
   Err().flush();
   return 2;
 }
@@ -151,6 +196,10 @@ int main(int argc, char* argv[]) {
   kv::SetLanguage(1);
   kv::InstallPrompts(&kv::cli::Messages());
 
+  if (const QString error = kv::DataRootError(); !error.isEmpty()) {
+    kv::cli::Err() << "kestrivane-cli: " << error << Qt::endl;
+    return 2;
+  }
   QStringList args = QCoreApplication::arguments().mid(1);
   if (args.isEmpty()) return kv::cli::Usage();
   using Command = std::function<int(const QStringList&)>;

@@ -50,10 +50,9 @@ Skin::Skin() {
   for (size_t i = 0; i < rates_.size(); ++i) rates_[i] = PaintRate(QString::fromUtf16(rates[i]), i == 3);
   for (int level = 0; level <= 10; ++level) volumes_[level] = PaintVolume(level);
 
-  // Calibrated to the dashboard's needle tables: 0 km/h lies at 210 degrees, 95 km/h straight up;
-  // 0 mph at 215 degrees, 56 mph straight up.
-  kmhDial_ = PaintDial(QStringLiteral("km/h"), 210, 247.0 / 195, 200, 20, 140);
-  mphDial_ = PaintDial(QStringLiteral("mph"), 215, 256.7 / 115.5, 120, 20, 80);
+  // Every mark lies where the dashboard's needle points at that speed.
+  kmhDial_ = PaintDial(QStringLiteral("km/h"), true, 200, 20, 140);
+  mphDial_ = PaintDial(QStringLiteral("mph"), false, 120, 20, 80);
   eventMarker_ = PaintEventMarker();
   messageBox_ = PaintMessageBox();
 

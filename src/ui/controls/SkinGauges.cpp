@@ -1,6 +1,8 @@
 // Seek bar pieces, the scale strips beside the graph and the speed dial.
 #include "ui/controls/SkinPainting.h"
 
+#include "recording/DashboardGeometry.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
@@ -50,8 +52,8 @@ QPixmap PaintScale(std::initializer_list<std::pair<const char*, qreal>> marks) {
 }
 
 // The speed dial; the needle (drawn by the dashboard) turns about (70, 72) with a 48-px reach.
-// `first` is the angle of 0, `perUnit` degrees per unit, up to `top` with a label every `step`.
-QPixmap PaintDial(const QString& unit, qreal first, qreal perUnit, int top, int step, int redFrom) {
+// Its marks take their angles from the needle's own tables, so the needle lies on every mark.
+QPixmap PaintDial(const QString& unit, bool kmhUnit, int top, int step, int redFrom) {
   QPixmap pm = Canvas(area::kSpeedDial.size());
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
@@ -68,13 +70,17 @@ QPixmap PaintDial(const QString& unit, qreal first, qreal perUnit, int top, int 
   p.setBrush(shade);
   p.drawPath(body.translated(0.5, 0.5));
 
-  auto at = [&](qreal value, qreal r) {
-    const qreal a = qDegreesToRadians(first - value * perUnit);
+  auto at = [&](int value, qreal r) {
+    const qreal a = qDegreesToRadians(DialMarkAngle(value, kmhUnit));
     return c + QPointF(r * qCos(a), -r * qSin(a));
   };
+  // Angles fall clockwise as the speed rises.
+  const qreal redStart = DialMarkAngle(redFrom, kmhUnit);
+  qreal redSweep = DialMarkAngle(top, kmhUnit) - redStart;
+  if (redSweep > 0) redSweep -= 360;
   QPainterPath red;
-  red.arcMoveTo(QRectF(c.x() - 53, c.y() - 53, 106, 106), first - redFrom * perUnit);
-  red.arcTo(QRectF(c.x() - 53, c.y() - 53, 106, 106), first - redFrom * perUnit, -(top - redFrom) * perUnit);
+  red.arcMoveTo(QRectF(c.x() - 53, c.y() - 53, 106, 106), redStart);
+  red.arcTo(QRectF(c.x() - 53, c.y() - 53, 106, 106), redStart, redSweep);
   p.strokePath(red, QPen(QColor(kAccentDim), 3, Qt::SolidLine, Qt::FlatCap));
   for (int v = 0; v <= top; v += step / 2) {
     const bool major = v % step == 0;

@@ -73,9 +73,9 @@ QPixmap PaintChannel(bool active);
 QPixmap PaintThumb(bool active);
 // Scale strips beside the graph: `marks` are (value text, y in the strip).
 QPixmap PaintScale(std::initializer_list<std::pair<const char*, qreal>> marks);
-// The speed dial; `first` is the angle of 0, `perUnit` degrees per unit, up to `top` with a
-// label every `step`, red from `redFrom`.
-QPixmap PaintDial(const QString& unit, qreal first, qreal perUnit, int top, int step, int redFrom);
+// The speed dial in km/h or mph, up to `top` with a label every `step`, red from `redFrom`; each
+// mark at the angle of the needle for that speed.
+QPixmap PaintDial(const QString& unit, bool kmhUnit, int top, int step, int redFrom);
 
 // Indicators and notices.
 QPixmap PaintRate(const QString& label, bool normal);

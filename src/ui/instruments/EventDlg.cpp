@@ -5,6 +5,7 @@
 #include "ui/controls/DialogStyle.h"
 #include "platform/DataRoot.h"
 #include "platform/DriveTable.h"
+#include "platform/Prompts.h"
 #include "settings/BIniFile.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
@@ -145,10 +146,13 @@ CEventDlg::CEventDlg(char sdDrive, QWidget* parent, std::function<void()> onFirs
 }
 
 void CEventDlg::OnSearchFolder() {
-  const QString chosen =
-      BrowseForFolderFrom(folder_, GetText(kTextMessages, kMsgSelectEventFolder).trimmed());
-  // The folder dialog's helper answers a cancel with the folder it started from: nothing changes.
-  if (chosen.isEmpty() || chosen == folder_) return;
+  FolderDialogRequest request;
+  request.title = GetText(kTextMessages, kMsgSelectEventFolder).trimmed();
+  request.initialPath = folder_;
+  // Asked directly: only a cancel leaves things as they were. Choosing the same folder again
+  // reads it again (files may have come since).
+  const QString chosen = CurrentPrompts().ChooseFolder(request);
+  if (chosen.isEmpty()) return;
   WriteViewerSetting(QLatin1String(setting::kEventPath), chosen);
   folder_ = chosen;
   folderEdit_->setText(folder_);
@@ -173,6 +177,7 @@ void CEventDlg::LoadFolder() {
   // An empty folder name would list the current folder, which is nobody's event folder.
   if (!folder_.isEmpty()) LoadEventFolder(folder_, report_, onFirstFile_);
   ShowReport();
+  if (report_.rowsLeftOut > 0) ShowPlainMessage(EventRowsLeftOutText(report_, GetLanguage()));
 }
 
 void CEventDlg::ShowReport() {

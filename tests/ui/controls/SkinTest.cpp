@@ -1,10 +1,14 @@
 #include "ui/controls/Skin.h"
 #include "ui/controls/SkinButton.h"
+#include "ui/controls/SkinLayout.h"
+
+#include "recording/DashboardGeometry.h"
 
 #include <QImage>
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <set>
 
@@ -17,6 +21,41 @@ const int kAllButtons[] = {1003, 1004, 1005, 1008, 1009, 1010, 1012, 1013, 1014,
 
 bool Same(const QPixmap& a, const QPixmap& b) {
   return a.toImage() == b.toImage();
+}
+
+// The brightest pixel around `p` (the tick is an anti-aliased line, so its light spreads over
+// the pixels it crosses).
+int Brightness(const QImage& image, QPoint p) {
+  int best = 0;
+  for (int dy = -1; dy <= 0; ++dy)
+    for (int dx = -1; dx <= 0; ++dx) best = std::max(best, qGray(image.pixel(p + QPoint(dx, dy))));
+  return best;
+}
+
+// The needle's tip at each labelled speed lies on the dial's mark for it, and not beside it.
+TEST(Skin, NeedleLiesOnEveryMarkOfTheDial) {
+  const struct {
+    bool kmhUnit;
+    int top;
+    double kmhPerUnit;
+  } dials[] = {{true, 200, 1.0}, {false, 120, 1.0 / 0.621371192}};
+  for (const auto& d : dials) {
+    const QImage dial = Skin::Current().SpeedDial(d.kmhUnit).toImage();
+    for (int mark = 0; mark <= d.top; mark += 20) {
+      // The smallest whole km/h that reads as the mark.
+      int kmh = static_cast<int>(mark * d.kmhPerUnit);
+      while (SpeedReadout(kmh, d.kmhUnit).value < mark) ++kmh;
+      const QPoint tip = NeedleTip(kmh, d.kmhUnit) - area::kSpeedDial.topLeft();
+      EXPECT_GT(Brightness(dial, tip), 150) << (d.kmhUnit ? "km/h " : "mph ") << mark;
+      // Turned by six degrees about the dial's centre the tip is off the mark.
+      const QPointF c = QPointF(kNeedleCentre - area::kSpeedDial.topLeft());
+      const QPointF r = QPointF(tip) - c;
+      const double a = 6.0 * 3.141592653589793 / 180;
+      const QPointF beside = c + QPointF(r.x() * std::cos(a) - r.y() * std::sin(a),
+                                         r.x() * std::sin(a) + r.y() * std::cos(a));
+      EXPECT_LT(Brightness(dial, beside.toPoint()), 100) << (d.kmhUnit ? "km/h " : "mph ") << mark;
+    }
+  }
 }
 
 TEST(Skin, EveryPictureHasTheSizeTheWindowNeeds) {

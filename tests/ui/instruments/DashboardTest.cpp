@@ -312,7 +312,7 @@ TEST(DashboardLabels, NothingWithoutSamplesOrMedia) {
 
 // A recording made by the camera simulator, read as the viewer reads it, shows its own data.
 TEST(DashboardRecording, CameraRecordingDrivesTheInstruments) {
-  if (!FfmpegAvailable()) GTEST_SKIP() << "ffmpeg is not installed";
+  if (!FfmpegAvailable()) KV_SKIP_OR_FAIL_IN_CI("ffmpeg is not installed");
   test::TempHome home;
   ScriptedPrompts prompts;
   ScopedPrompts scoped(prompts);
