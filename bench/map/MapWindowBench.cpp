@@ -16,7 +16,6 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <algorithm>
@@ -182,7 +181,7 @@ int main(int argc, char** argv) {
     for (int k = 0; k < points.size(); ++k) pasted += (k ? QStringLiteral(",'") : QStringLiteral("'")) + points[k] + u'\'';
     pasted += u')';
     t.restart();
-    dlg.Browser().page()->runJavaScript(pasted, [&](const QVariant&) { done = true; });
+    dlg.Browser().RunScript(pasted, [&](const QVariant&) { done = true; });
     Wait([&] { return done; });
     direct.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
   }

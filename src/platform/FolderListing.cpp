@@ -18,9 +18,12 @@ FolderEntries ListFolder(const QString& folder) {
     const char* name = e->d_name;
     if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0))) continue;
     unsigned char type = e->d_type;
-    if (type == DT_UNKNOWN || type == DT_LNK) {
+    // A link on a card may point anywhere on this computer (or back up the card): it is not
+    // followed, and neither it nor a FIFO or device node (which would block an open) is listed.
+    if (type == DT_LNK) continue;
+    if (type == DT_UNKNOWN) {
       struct stat st {};
-      if (::fstatat(::dirfd(dir), name, &st, 0) != 0) continue;
+      if (::fstatat(::dirfd(dir), name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
       type = S_ISDIR(st.st_mode) ? DT_DIR : S_ISREG(st.st_mode) ? DT_REG : DT_UNKNOWN;
     }
     if (type == DT_REG)

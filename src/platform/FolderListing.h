@@ -5,8 +5,8 @@
 namespace kv {
 
 // The entries of one folder, without "." and "..", in the order the file system gives them.
-// Symbolic links count as what they point to; entries that are neither files nor folders are
-// left out. A folder that cannot be read gives nothing.
+// Only plain files and folders: symbolic links are not followed and not listed, nor are FIFOs,
+// sockets or device nodes. A folder that cannot be read gives nothing.
 struct FolderEntries {
   QStringList files;
   QStringList folders;

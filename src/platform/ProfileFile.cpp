@@ -34,7 +34,12 @@ struct Document {
 
 QString Decode(QByteArrayView bytes, Encoding encoding) {
   switch (encoding) {
-    case Encoding::Ansi: return FromAnsi(bytes);
+    case Encoding::Ansi:
+      // Plain ASCII reads the same in every ANSI code page; the converter is only needed (and
+      // only paid for) on lines with other bytes.
+      if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+      return FromAnsi(bytes);
     case Encoding::Utf16Bom:
       return QString(reinterpret_cast<const QChar*>(bytes.data()), bytes.size() / 2);
     default: return QString::fromUtf8(bytes);

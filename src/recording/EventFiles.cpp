@@ -18,9 +18,9 @@
 namespace kv {
 namespace {
 
-// The camera writes about a hundred bytes an event; a file this large is not one of its own, and
-// reading it would only fill the report with what someone else put there.
-constexpr qint64 kMaxEventFileSize = 1024 * 1024;
+// The camera writes about 130 bytes an event and at most 100 events a file; a file this large is
+// not one of its own, and reading it would only fill the report with what someone else put there.
+constexpr qint64 kMaxEventFileSize = 64 * 1024;
 
 // An event file read once (it is asked for many keys).
 class EventFileReader {
@@ -158,6 +158,7 @@ int LoadEventFolder(const QString& folder, EventReport& report, const std::funct
     if (n == 0) {
       report.rows.clear();
       report.rowsLeftOut = 0;
+      report.filesLeftOut = 0;
       if (onFirstFile) onFirstFile();
     }
     StoreFileName(n++, dir.filePath(name));
@@ -166,16 +167,28 @@ int LoadEventFolder(const QString& folder, EventReport& report, const std::funct
 
   SortFileNames(0, n);
   const std::vector<std::uint16_t> order(SortOrder().begin(), SortOrder().end());
-  for (const std::uint16_t slot : order) AddEventFile(FileNameAt(slot), report);
+  report.filesLeftOut = 0;
+  for (const std::uint16_t slot : order) {
+    // A full report reads no more files: they could only add to what is left out.
+    if (static_cast<int>(report.rows.size()) >= kMaxEventReportRows)
+      ++report.filesLeftOut;
+    else
+      AddEventFile(FileNameAt(slot), report);
+  }
   FreeSortOrder();
   return n;
 }
 
 QString EventRowsLeftOutText(const EventReport& report, int language) {
-  const QString text = language == 0
-                           ? QStringLiteral("\n이벤트 목록에는 처음 %1개만 표시됩니다.\n나머지 %2개는 표시하지 않았습니다.")
-                           : QStringLiteral("\nThe event list shows the first %1 events.\n%2 more were left out.");
-  return text.arg(report.rows.size()).arg(report.rowsLeftOut);
+  QString text = language == 0
+                     ? QStringLiteral("\n이벤트 목록에는 처음 %1개만 표시됩니다.\n나머지 %2개는 표시하지 않았습니다.")
+                     : QStringLiteral("\nThe event list shows the first %1 events.\n%2 more were left out.");
+  text = text.arg(report.rows.size()).arg(report.rowsLeftOut);
+  if (report.filesLeftOut > 0)
+    text += (language == 0 ? QStringLiteral("\n이벤트 파일 %1개는 읽지 않았습니다.")
+                           : QStringLiteral("\n%1 more event files were not read."))
+                .arg(report.filesLeftOut);
+  return text;
 }
 
 QString EventReportFileName(const QDateTime& localNow) {

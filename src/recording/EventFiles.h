@@ -43,8 +43,9 @@ struct EventReport {
   std::vector<EventReportRow> rows;
   // Events whose dominant axis is X, Y or Z (listed ones only).
   int factorCountX = 0, factorCountY = 0, factorCountZ = 0;
-  // Events not listed because the report was full.
+  // Events not listed because the report was full, and event files not read at all since.
   int rowsLeftOut = 0;
+  int filesLeftOut = 0;
 };
 
 // Appends a row for every event of the file (at most kMaxRecordingEvents, and no row beyond

@@ -1,4 +1,5 @@
 // Opening and creating files that may sit on a hostile card: links, FIFOs, devices.
+#include "platform/FolderListing.h"
 #include "platform/SafeFile.h"
 #include "support/TempDir.h"
 
@@ -88,6 +89,17 @@ TEST_F(SafeFileTest, TellsWhatIsAtAPathWithoutFollowingIt) {
   ASSERT_TRUE(QFile::link(home_.File(QStringLiteral("outside")), folderLink));
   EXPECT_TRUE(IsPlainFolder(home_.File(QStringLiteral("outside"))));
   EXPECT_FALSE(IsPlainFolder(folderLink));
+}
+
+// A card's listing holds only what can be opened safely: no link (to a file or a folder off the
+// card), no FIFO.
+TEST_F(SafeFileTest, ListingsLeaveOutLinksAndFifos) {
+  const QString folderLink = home_.File(QStringLiteral("folderlink"));
+  ASSERT_TRUE(QFile::link(home_.File(QStringLiteral("outside")), folderLink));
+  FolderEntries entries = ListFolder(home_.Path());
+  entries.files.sort();
+  EXPECT_EQ(entries.files, QStringList{QStringLiteral("plain.bin")});
+  EXPECT_EQ(entries.folders, QStringList{QStringLiteral("outside")});
 }
 
 TEST_F(SafeFileTest, MakesMissingFoldersWithTheGivenMode) {

@@ -230,14 +230,25 @@ TEST_F(EventFilesTest, HugeEventFilesAndFoldersAreCapped) {
   EXPECT_EQ(report.rows.size(), static_cast<size_t>(kMaxRecordingEvents));
   EXPECT_EQ(report.rowsLeftOut, 0);
 
-  // Many files: the list stops at its limit and counts what it left out.
-  const int files = kMaxEventReportRows / kMaxRecordingEvents + 2;
-  for (int i = 1; i < files; ++i) AddEventFile(path, report);
+  // A file that overflows the list: its rest is counted.
+  report.rows.resize(kMaxEventReportRows - 30);
+  AddEventFile(path, report);
   EXPECT_EQ(report.rows.size(), static_cast<size_t>(kMaxEventReportRows));
-  EXPECT_EQ(report.rowsLeftOut, 2 * kMaxRecordingEvents);
-  EXPECT_EQ(report.factorCountX + report.factorCountY + report.factorCountZ, kMaxEventReportRows);
-  EXPECT_TRUE(EventRowsLeftOutText(report, 1).contains(QStringLiteral("20000")));
-  EXPECT_TRUE(EventRowsLeftOutText(report, 1).contains(QStringLiteral("200 more")));
+  EXPECT_EQ(report.rowsLeftOut, kMaxRecordingEvents - 30);
+
+  // A folder: once the list is full no further file is read, and they are counted.
+  const QByteArray full = EventFileText(kName, std::vector<Event>(kMaxRecordingEvents, Event{.time = "10:00:00"}));
+  const int files = kMaxEventReportRows / kMaxRecordingEvents + 3;
+  for (int i = 0; i < files; ++i) home_.Write(QStringLiteral("Many/drf_20240305_%1.txt").arg(i, 6, 10, QChar(u'0')), full);
+  EventReport folder;
+  EXPECT_EQ(LoadEventFolder(home_.File(QStringLiteral("Many")), folder), files);
+  EXPECT_EQ(folder.rows.size(), static_cast<size_t>(kMaxEventReportRows));
+  EXPECT_EQ(folder.rowsLeftOut, 0);
+  EXPECT_EQ(folder.filesLeftOut, 3);
+  EXPECT_EQ(folder.factorCountX + folder.factorCountY + folder.factorCountZ, kMaxEventReportRows);
+  const QString note = EventRowsLeftOutText(folder, 1);
+  EXPECT_TRUE(note.contains(QStringLiteral("first 20000 events"))) << note.toStdString();
+  EXPECT_TRUE(note.contains(QStringLiteral("3 more event files were not read"))) << note.toStdString();
 }
 
 TEST_F(EventFilesTest, ReportRowsAndDominantAxis) {

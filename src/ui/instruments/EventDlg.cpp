@@ -10,6 +10,7 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QGroupBox>
@@ -175,9 +176,12 @@ QString CEventDlg::OnSave() {
 
 void CEventDlg::LoadFolder() {
   // An empty folder name would list the current folder, which is nobody's event folder.
+  // Reading a full folder of event files takes a moment; the cursor says so.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
   if (!folder_.isEmpty()) LoadEventFolder(folder_, report_, onFirstFile_);
   ShowReport();
-  if (report_.rowsLeftOut > 0) ShowPlainMessage(EventRowsLeftOutText(report_, GetLanguage()));
+  QApplication::restoreOverrideCursor();
+  if (report_.rowsLeftOut > 0 || report_.filesLeftOut > 0) ShowPlainMessage(EventRowsLeftOutText(report_, GetLanguage()));
 }
 
 void CEventDlg::ShowReport() {

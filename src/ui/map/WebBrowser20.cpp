@@ -1,58 +1,73 @@
 #include "ui/map/WebBrowser20.h"
 
+#include "ui/map/WebViewBackend.h"
+
 #include <QCoreApplication>
-#include <QWebEnginePage>
-#include <QWebEngineProfile>
-#include <QWebEngineScript>
-#include <QWebEngineScriptCollection>
-#include <QWebEngineSettings>
+#include <QDir>
+#include <QFileInfo>
+#include <QLibrary>
+#include <QTimer>
 
 namespace kv {
 namespace {
 
-// One profile for both windows. It keeps nothing on disk: the viewer writes only under its data
-// root, and a profile folder there would outlive a data root that tests or users change.
-QWebEngineProfile* MapProfile() {
-  static QWebEngineProfile* profile = [] {
-    auto* p = new QWebEngineProfile(qApp);
-    p->setHttpUserAgent(p->httpUserAgent() + QStringLiteral(" Kestrivane/") + QStringLiteral(KV_VERSION));
-    return p;
+// The module beside the installed program (lib/kestrivane), else the build folder's.
+CreateWebViewFunction LoadModule() {
+  static const CreateWebViewFunction create = []() -> CreateWebViewFunction {
+    const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
+                                              QStringLiteral("/../lib/kestrivane/kestrivane-webengine.so"));
+    for (const QString& path : {installed, QStringLiteral(KV_WEBENGINE_MODULE)}) {
+      if (!QFileInfo::exists(path)) continue;
+      // Never unloaded: the engine runs until the program ends.
+      QLibrary library(path);
+      if (auto f = reinterpret_cast<CreateWebViewFunction>(library.resolve(kCreateWebViewSymbol))) return f;
+      qWarning("web engine module %s: %s", qPrintable(path), qPrintable(library.errorString()));
+    }
+    return nullptr;
   }();
-  return profile;
+  return create;
 }
 
 }  // namespace
 
-CWebBrowser20::CWebBrowser20(QWidget* parent) : QWebEngineView(parent) {
-  auto* page = new QWebEnginePage(MapProfile(), this);
-  // The bundled pages are files that load their tiles from the net.
-  page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
-  setPage(page);
-  setContextMenuPolicy(Qt::NoContextMenu);
-  connect(this, &QWebEngineView::loadStarted, this, [this] { loaded_ = false; });
-  connect(this, &QWebEngineView::loadFinished, this, [this](bool ok) {
+CWebBrowser20::CWebBrowser20(QWidget* parent) : QWidget(parent) {
+  if (const CreateWebViewFunction makeView = LoadModule()) view_.reset(makeView(this));
+  if (!view_) return;
+  view_->Widget()->setGeometry(rect());
+  view_->onLoadStarted = [this] { loaded_ = false; };
+  view_->onLoadFinished = [this](bool ok) {
     loaded_ = ok;
-    Q_EMIT DocumentComplete(url());
-  });
+    Q_EMIT DocumentComplete(view_->Url());
+  };
 }
+
+CWebBrowser20::~CWebBrowser20() = default;
 
 void CWebBrowser20::Navigate(const QString& url) {
   loaded_ = false;
-  load(QUrl(url));
+  if (view_) {
+    view_->Load(QUrl(url));
+    return;
+  }
+  // No engine: the navigation ends at once, without a document.
+  QTimer::singleShot(0, this, [this, url] { Q_EMIT DocumentComplete(QUrl(url)); });
 }
 
-QWebEnginePage* CWebBrowser20::Document() const { return loaded_ ? page() : nullptr; }
+QUrl CWebBrowser20::Url() const { return view_ ? view_->Url() : QUrl(); }
+
+CWebBrowser20* CWebBrowser20::Document() { return loaded_ && view_ ? this : nullptr; }
 
 void CWebBrowser20::SetPageConfigScript(const QString& source) {
-  QWebEngineScriptCollection& scripts = page()->scripts();
-  for (const QWebEngineScript& s : scripts.find(QStringLiteral("kvConfig"))) scripts.remove(s);
-  QWebEngineScript script;
-  script.setName(QStringLiteral("kvConfig"));
-  script.setSourceCode(source);
-  script.setInjectionPoint(QWebEngineScript::DocumentCreation);
-  script.setWorldId(QWebEngineScript::MainWorld);
-  script.setRunsOnSubFrames(false);
-  scripts.insert(script);
+  if (view_) view_->SetConfigScript(source);
+}
+
+void CWebBrowser20::RunScript(const QString& source, std::function<void(const QVariant&)> done) {
+  if (view_) view_->RunScript(source, std::move(done));
+}
+
+void CWebBrowser20::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  if (view_) view_->Widget()->setGeometry(rect());
 }
 
 }  // namespace kv

@@ -1,30 +1,44 @@
 #pragma once
 #include <QString>
 #include <QUrl>
-#include <QWebEngineView>
+#include <QVariant>
+#include <QWidget>
 
-class QWebEnginePage;
+#include <functional>
+#include <memory>
 
 namespace kv {
 
-// The browser control of the map and route windows. Making the first one starts the web engine,
-// which is why only those windows make one, and only when they open.
-class CWebBrowser20 : public QWebEngineView {
+class WebViewBackend;
+
+// The browser control of the map and route windows. Making the first one loads the web engine
+// module and starts the engine, which is why only those windows make one, and only when they
+// open. Without the module the control stays empty and every navigation ends without a document.
+class CWebBrowser20 : public QWidget {
   Q_OBJECT
  public:
   explicit CWebBrowser20(QWidget* parent = nullptr);
+  ~CWebBrowser20() override;
 
   void Navigate(const QString& url);
-  // The loaded document, or null while none has finished loading (or the last load failed).
-  QWebEnginePage* Document() const;
+  QUrl Url() const;
+  // The loaded document (reached through this control), or null while none has finished
+  // loading or the last load failed.
+  CWebBrowser20* Document();
   // Hands the pages their settings (a script run before each page's own).
   void SetPageConfigScript(const QString& script);
+  // Runs a script in the page as it is now (the bridge builds its calls over this).
+  void RunScript(const QString& source, std::function<void(const QVariant&)> done);
 
  Q_SIGNALS:
   // A navigation ended, with or without a document.
   void DocumentComplete(const QUrl& url);
 
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+
  private:
+  std::unique_ptr<WebViewBackend> view_;
   bool loaded_ = false;
 };
 

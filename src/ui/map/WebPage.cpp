@@ -2,12 +2,11 @@
 
 #include "map/ScriptCall.h"
 
-#include <QWebEnginePage>
-#include <QWebEngineScript>
+#include "ui/map/WebBrowser20.h"
 
 namespace kv {
 
-bool CWebPage::AttachDocument(QWebEnginePage* document) {
+bool CWebPage::AttachDocument(CWebBrowser20* document) {
   if (!document) {
     SetError(QStringLiteral("NULL pointer"));
     return false;
@@ -18,7 +17,7 @@ bool CWebPage::AttachDocument(QWebEnginePage* document) {
 
 void CWebPage::DetachDocument() { m_spDoc = nullptr; }
 
-bool CWebPage::GetScript(QWebEnginePage*& script) const {
+bool CWebPage::GetScript(CWebBrowser20*& script) const {
   script = m_spDoc.data();
   return script != nullptr;
 }
@@ -36,7 +35,7 @@ void CWebPage::CallScript(const QString& function, const QString& arg1, const QS
 
 void CWebPage::CallScript(const QString& function, const QStringList& args, Done done) {
   if (!done) done = [](bool, const QVariant&) {};
-  QWebEnginePage* script = nullptr;
+  CWebBrowser20* script = nullptr;
   if (!GetScript(script)) {
     SetError(QStringLiteral("Cannot GetScript"));
     done(false, {});
@@ -48,7 +47,7 @@ void CWebPage::CallScript(const QString& function, const QStringList& args, Done
     done(false, {});
     return;
   }
-  script->runJavaScript(*source, QWebEngineScript::MainWorld, [done = std::move(done)](const QVariant& value) {
+  script->RunScript(*source, [done = std::move(done)](const QVariant& value) {
     const ScriptCallResult r = ParseScriptCallResult(value);
     done(r.outcome == ScriptOutcome::Done, r.result);
   });

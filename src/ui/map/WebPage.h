@@ -6,9 +6,9 @@
 
 #include <functional>
 
-class QWebEnginePage;
-
 namespace kv {
+
+class CWebBrowser20;
 
 // Calls functions of the map page a window shows. A call's success is known only when the page
 // has run it, so every call takes a callback that gets whether the function ran and what it
@@ -22,10 +22,10 @@ class CWebPage {
   virtual ~CWebPage() = default;
 
   // The document of a page that finished loading; null records "NULL pointer".
-  bool AttachDocument(QWebEnginePage* document);
+  bool AttachDocument(CWebBrowser20* document);
   void DetachDocument();
   // The attached document, through which scripts run; false (nothing recorded) without one.
-  bool GetScript(QWebEnginePage*& script) const;
+  bool GetScript(CWebBrowser20*& script) const;
 
   void CallScript(const QString& function, Done done = {});
   void CallScript(const QString& function, const QString& arg, Done done = {});
@@ -38,7 +38,7 @@ class CWebPage {
  private:
   void SetError(const QString& text);
 
-  QPointer<QWebEnginePage> m_spDoc;
+  QPointer<CWebBrowser20> m_spDoc;
   QString lastError_;
 };
 

@@ -31,7 +31,6 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
-#include <QWebEnginePage>
 
 #include <gtest/gtest.h>
 
@@ -159,7 +158,7 @@ TEST_F(MapWindowsTest, BridgeCallsArriveInOrderWithTheirArguments) {
   };
   EXPECT_EQ(CallLog(page), expected);
   std::optional<QVariant> pwned;
-  browser.page()->runJavaScript(QStringLiteral("typeof window.pwned"), [&](const QVariant& v) { pwned = v; });
+  browser.RunScript(QStringLiteral("typeof window.pwned"), [&](const QVariant& v) { pwned = v; });
   ASSERT_TRUE(WaitFor([&] { return pwned.has_value(); }));
   EXPECT_EQ(pwned->toString(), QStringLiteral("undefined"));
   // The tiles came from the configured address.
