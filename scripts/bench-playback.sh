@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs the playback benchmarks: how long PLAY takes to show both pictures (a ~5 MB and a
-# ~200 MB pair) and the CPU time and peak memory of 20 s of 1080p + 720p playback, each against a
-# bare libvlc program. The recording pairs are made once with camsim and kept under the build.
+# ~200 MB pair, also read at a card's 25 MB/s, and a change of recording) and the CPU time and peak
+# memory of 20 s of 1080p + 720p playback, each against a bare libvlc program; then the front -
+# rear frame difference over a minute of seeks, pauses and rate steps, and the longest stalls of
+# the GUI thread. The recording pairs are made once with camsim and kept under the build.
 #
 #   scripts/bench-playback.sh [--runs N]
 #
@@ -24,10 +26,10 @@ if [ -n "${KV_BENCH_BIN_DIR:-}" ]; then
   bin=$KV_BENCH_BIN_DIR
 else
   cmake --preset bench >/dev/null
-  cmake --build --preset bench --target kv_bench_playback_start kv_bench_playback_cpu
+  cmake --build --preset bench --target kv_bench_playback_start kv_bench_playback_cpu kv_bench_playback_sync
   bin=$root/build/bench/bench/playback
 fi
-for program in kv_bench_playback_start kv_bench_playback_cpu; do
+for program in kv_bench_playback_start kv_bench_playback_cpu kv_bench_playback_sync; do
   [ -x "$bin/$program" ] || { echo "$bin/$program is missing" >&2; exit 1; }
 done
 
@@ -59,6 +61,9 @@ run "$bin/kv_bench_playback_start" --runs "$runs"
 echo
 echo "== 20 s of playback: CPU and peak memory"
 run "$bin/kv_bench_playback_cpu" --seconds 20
+echo
+echo "== Front and rear in step over a minute of steps; stalls of the GUI thread"
+run "$bin/kv_bench_playback_sync"
 echo
 echo "libvlc's own messages: $log"
 exit $status

@@ -25,10 +25,11 @@ QDateTime PairStart() {
 }
 
 QString FolderName(const PairShape& shape) {
-  return QStringLiteral("%1_%2_%3s_%4fps")
+  return QStringLiteral("%1_%2_%3s_%4fps%5")
       .arg(SizeText(shape.front), SizeText(shape.rear))
       .arg(shape.seconds)
-      .arg(shape.fps);
+      .arg(shape.fps)
+      .arg(shape.frameCode ? QStringLiteral("_coded") : QString());
 }
 
 // Written after both files, so a pair cut off half-way is made again.
@@ -76,6 +77,7 @@ std::optional<CachedPair> EnsurePair(const QString& cacheFolder, const PairShape
   options.rear = shape.rear;
   options.seconds = shape.seconds;
   options.fps = shape.fps;
+  options.frameCode = shape.frameCode;
   if (!WriteRecordingPair(QFileInfo(PairPaths(cacheFolder, shape).frontPath).path(), PairStart(), options)) {
     std::fprintf(stderr, "camsim could not make the %s pair: %s\n", shape.label, qPrintable(CamSimError()));
     return std::nullopt;

@@ -19,6 +19,7 @@ struct PairShape {
   QSize rear;
   int seconds;
   int fps;
+  bool frameCode = false;  // each frame carries its index (camsim --frame-code)
 };
 
 // camsim's bit rate is fixed by picture size (width × height × fps / 25), about 466 KB/s for this
@@ -27,6 +28,10 @@ inline constexpr PairShape kSmallPair{"~5 MB", {1920, 1080}, {1280, 720}, 11, 30
 inline constexpr PairShape kLargePair{"~200 MB", {1920, 1080}, {1280, 720}, 430, 30};
 // Long enough for 20 s of playback after a slow start.
 inline constexpr PairShape kCpuPair{"30 s", {1920, 1080}, {1280, 720}, 30, 30};
+// Front and rear in step: frames that say which they are, long enough for a minute of steps.
+inline constexpr PairShape kSyncPair{"60 s coded", {960, 540}, {640, 360}, 60, 30, true};
+// A second short pair, for the change of recording while one plays.
+inline constexpr PairShape kNextPair{"~5 MB next", {1920, 1080}, {1280, 720}, 12, 30};
 
 struct CachedPair {
   QString frontPath;

@@ -1,5 +1,5 @@
 // CPU time and peak memory of 20 s of 1080p front + 720p rear playback: the main window (players,
-// pacer, frame copies, painting, its dashboard timers) against a bare two-player libvlc program.
+// frame copies, painting, its dashboard timers) against a bare two-player libvlc program.
 //
 // Each side runs in a fresh process of its own so that its peak memory is its own:
 //   kv_bench_playback_cpu [--seconds S] [--cache DIR]   makes the pair once, runs both, prints the table

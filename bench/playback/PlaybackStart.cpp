@@ -2,10 +2,14 @@
 //
 // Ours: a fresh main window with real players per run (engines made before the clock starts), the
 // pair in the play list, PLAY, until both video areas showed a frame after the pair was started
-// together. That includes the working copies PLAY makes (shown on their own) and the fixed pauses
-// between the players' calls (at least 400 ms: 200 while opening, 100 + 100 when starting).
+// together. That includes beginning the working copies (their head and tail; the rest follows
+// behind the players) and bringing both players to the first picture together.
 // Bare: two engines made before the clock starts; media, media players and play on both, until
 // both delivered a frame. Both read the same cached files, alternately, after one warm-up each.
+// The "25 MB/s" rows read our source as a card reader would (the copy is paced to that rate);
+// the bare players read the files from the disk cache as before.
+// The change of recording: while a pair plays, a double-click on the next row, until both
+// pictures of the new pair are shown; against a bare open of that pair.
 //
 //   kv_bench_playback_start [--runs N] [--cache DIR] [--only small|large]
 
@@ -35,11 +39,21 @@ struct OursRun {
   double preparedMs = 0;
 };
 
-std::optional<OursRun> RunOurs(const CachedPair& pair) {
+constexpr qint64 kCardRate = 25 * 1000 * 1000;
+
+std::optional<OursRun> RunOurs(const CachedPair& pair, qint64 copyRate, const CachedPair* next = nullptr) {
   TarvikSession session;
+  session.Window().Copies().SetCopyRate(copyRate);
   if (!session.PlayUntilBothShown(pair.frontPath, kTimeoutMs)) {
     std::fprintf(stderr, "  ours failed: %s\n", qPrintable(session.Failure()));
     return std::nullopt;
+  }
+  if (next != nullptr) {
+    TarvikSession::Spin(1500);
+    if (!session.ChangeRowUntilBothShown(next->frontPath, kTimeoutMs)) {
+      std::fprintf(stderr, "  ours failed on the next row: %s\n", qPrintable(session.Failure()));
+      return std::nullopt;
+    }
   }
   return OursRun{session.BothShownMs(), session.PreparedMs()};
 }
@@ -65,34 +79,34 @@ std::optional<double> RunBare(const CachedPair& pair) {
 }
 
 struct Row {
-  const PairShape* shape;
+  const char* label;
   CachedPair pair;
-  std::vector<double> ours, prepared, oursAfterCopy, bare;
+  qint64 copyRate = 0;
+  const CachedPair* next = nullptr;  // the change of recording: the row double-clicked while `pair` plays
+  std::vector<double> ours, bare;
   int failures = 0;
 };
 
 void Measure(Row& row, int runs) {
-  std::fprintf(stderr, "%s pair (%s): warm-up, then %d runs of each\n", row.shape->label,
+  std::fprintf(stderr, "%s (%s): warm-up, then %d runs of each\n", row.label,
                qPrintable(kv::bench::MegaBytes(row.pair.Bytes())), runs);
+  const CachedPair& bareTarget = row.next != nullptr ? *row.next : row.pair;
   // The first open of a process and the first read of the files are not what is compared.
-  if (!RunOurs(row.pair)) ++row.failures;
-  if (!RunBare(row.pair)) ++row.failures;
+  if (!RunOurs(row.pair, row.copyRate, row.next)) ++row.failures;
+  if (!RunBare(bareTarget)) ++row.failures;
   for (int i = 0; i < runs; ++i) {
-    const std::optional<OursRun> ours = RunOurs(row.pair);
-    const std::optional<double> bare = RunBare(row.pair);
-    if (ours) {
+    const std::optional<OursRun> ours = RunOurs(row.pair, row.copyRate, row.next);
+    const std::optional<double> bare = RunBare(bareTarget);
+    if (ours)
       row.ours.push_back(ours->shownMs);
-      row.prepared.push_back(ours->preparedMs);
-      row.oursAfterCopy.push_back(ours->shownMs - ours->preparedMs);
-    } else {
+    else
       ++row.failures;
-    }
     if (bare)
       row.bare.push_back(*bare);
     else
       ++row.failures;
-    std::fprintf(stderr, "  run %d: ours %.0f ms (copies %.0f ms), bare %.0f ms\n", i + 1,
-                 ours ? ours->shownMs : -1.0, ours ? ours->preparedMs : -1.0, bare.value_or(-1.0));
+    std::fprintf(stderr, "  run %d: ours %.0f ms, bare %.0f ms\n", i + 1, ours ? ours->shownMs : -1.0,
+                 bare.value_or(-1.0));
   }
 }
 
@@ -106,30 +120,42 @@ int main(int argc, char** argv) {
   const QString cache = kv::bench::ArgumentValue(argc, argv, "--cache", kv::bench::DefaultCacheFolder());
   const QString only = kv::bench::ArgumentValue(argc, argv, "--only", QString());
 
-  std::vector<Row> rows;
-  for (const PairShape* shape : {&kv::bench::kSmallPair, &kv::bench::kLargePair}) {
-    if (!only.isEmpty() && (only == QLatin1String("small")) != (shape == &kv::bench::kSmallPair)) continue;
+  std::vector<std::pair<const PairShape*, CachedPair>> pairs;
+  for (const PairShape* shape : {&kv::bench::kSmallPair, &kv::bench::kLargePair, &kv::bench::kNextPair}) {
+    const bool small = shape != &kv::bench::kLargePair;
+    if (!only.isEmpty() && (only == QLatin1String("small")) != small) continue;
     const std::optional<CachedPair> pair = kv::bench::EnsurePair(cache, *shape);
     if (!pair) return 2;
-    rows.push_back(Row{shape, *pair, {}, {}, {}, {}, 0});
+    pairs.emplace_back(shape, *pair);
   }
+  const auto find = [&](const PairShape& shape) -> const CachedPair* {
+    for (const auto& [s, pair] : pairs)
+      if (s == &shape) return &pair;
+    return nullptr;
+  };
+  std::vector<Row> rows;
+  for (const PairShape* shape : {&kv::bench::kSmallPair, &kv::bench::kLargePair}) {
+    const CachedPair* pair = find(*shape);
+    if (pair == nullptr) continue;
+    rows.push_back(Row{shape == &kv::bench::kSmallPair ? "~5 MB" : "~200 MB", *pair, 0, nullptr, {}, {}, 0});
+    rows.push_back(Row{shape == &kv::bench::kSmallPair ? "~5 MB, card 25 MB/s" : "~200 MB, card 25 MB/s", *pair,
+                       kCardRate, nullptr, {}, {}, 0});
+  }
+  if (const CachedPair* small = find(kv::bench::kSmallPair); small != nullptr && find(kv::bench::kNextPair))
+    rows.push_back(Row{"change of row", *small, 0, find(kv::bench::kNextPair), {}, {}, 0});
   for (Row& row : rows) Measure(row, runs);
 
-  std::printf(
-      "\nPLAY to both pictures shown, median of %d runs (%s front + %s rear, %d fps; frames at 437x328)\n",
-      runs, qPrintable(kv::bench::SizeText(kv::bench::kSmallPair.front)),
-      qPrintable(kv::bench::SizeText(kv::bench::kSmallPair.rear)), kv::bench::kSmallPair.fps);
-  std::printf("%-8s %9s %9s %10s %13s %9s %7s %13s\n", "pair", "size", "ours ms", "copies ms", "ours-copies",
-              "bare ms", "ratio", "ratio-copies");
+  std::printf("\nPLAY to both pictures shown, median of %d runs (%s front + %s rear, %d fps; frames fitted to 437x328)\n",
+              runs, qPrintable(kv::bench::SizeText(kv::bench::kSmallPair.front)),
+              qPrintable(kv::bench::SizeText(kv::bench::kSmallPair.rear)), kv::bench::kSmallPair.fps);
+  std::printf("%-22s %9s %9s %9s %7s\n", "case", "size", "ours ms", "bare ms", "ratio");
   int failures = 0;
   for (const Row& row : rows) {
     failures += row.failures;
     const double ours = kv::bench::Median(row.ours);
-    const double after = kv::bench::Median(row.oursAfterCopy);
     const double bare = kv::bench::Median(row.bare);
-    std::printf("%-8s %9s %9.0f %10.0f %13.0f %9.0f %7.2f %13.2f\n", row.shape->label,
-                qPrintable(kv::bench::MegaBytes(row.pair.Bytes())), ours, kv::bench::Median(row.prepared),
-                after, bare, bare > 0 ? ours / bare : 0.0, bare > 0 ? after / bare : 0.0);
+    std::printf("%-22s %9s %9.0f %9.0f %7.2f\n", row.label, qPrintable(kv::bench::MegaBytes(row.pair.Bytes())), ours,
+                bare, bare > 0 ? ours / bare : 0.0);
   }
   if (failures > 0) std::printf("%d run(s) failed; see above\n", failures);
   return failures > 0 ? 1 : 0;

@@ -1,6 +1,5 @@
 #include "TarvikSession.h"
 
-#include "app/Pacer.h"
 #include "app/PlaybackControl.h"
 #include "app/VideoArea.h"
 #include "player/VideoPlayer.h"
@@ -15,8 +14,7 @@ namespace kv::bench {
 
 TarvikSession::TarvikSession()
     : window_(std::make_unique<CTarvikDlg>(std::make_unique<CVideoPlayer>(Channel::Front),
-                                           std::make_unique<CVideoPlayer>(Channel::Rear),
-                                           std::make_unique<SleepPacer>())) {
+                                           std::make_unique<CVideoPlayer>(Channel::Rear))) {
   window_->show();
   Spin(300);
 }
@@ -36,12 +34,29 @@ double TarvikSession::BothShownMs() const {
 
 bool TarvikSession::PlayUntilBothShown(const QString& frontPath, int timeoutMs) {
   CTarvikDlg& w = *window_;
+  w.List().AddPlayItem(frontPath);
+  return RunUntilBothShown([&w] { w.Playback().PlayCurrent(); }, timeoutMs);
+}
+
+bool TarvikSession::ChangeRowUntilBothShown(const QString& frontPath, int timeoutMs) {
+  CTarvikDlg& w = *window_;
+  w.List().AddPlayItem(frontPath);
+  const int row = w.List().RowCount() - 1;
+  return RunUntilBothShown(
+      [&w, row] {
+        w.List().Select(row);
+        w.Playback().OnPlayRequested();
+      },
+      timeoutMs);
+}
+
+bool TarvikSession::RunUntilBothShown(const std::function<void()>& start, int timeoutMs) {
+  CTarvikDlg& w = *window_;
   PlaybackControl& control = w.Playback();
   preparedNs_ = startedNs_ = -1;
   shownNs_ = {-1, -1};
   failure_.clear();
   prompts_.asked.clear();
-  w.List().AddPlayItem(frontPath);
 
   QEventLoop loop;  // also the context of every connection below: they end with this call
   QElapsedTimer clock;
@@ -52,11 +67,12 @@ bool TarvikSession::PlayUntilBothShown(const QString& frontPath, int timeoutMs) 
   QObject::connect(&control, &PlaybackControl::StateChanged, &loop, [&] {
     if (control.busy) {
       sawBusy = true;
+      // The working copies have their head and tail once the channels are known.
+      if (preparedNs_ < 0 && (control.frontPresent || control.rearPresent)) preparedNs_ = clock.nsecsElapsed();
       return;
     }
-    if (sawBusy && preparedNs_ < 0) preparedNs_ = clock.nsecsElapsed();
-    // The playback timers start at the moment both players were told to play together.
-    if (startedNs_ < 0 && control.TimerRunning(TIMER_PLAY_TIME)) {
+    // The playback timers start at the moment both players were released together.
+    if (sawBusy && startedNs_ < 0 && control.TimerRunning(TIMER_PLAY_TIME)) {
       startedNs_ = clock.nsecsElapsed();
       framesAtStart = {w.FrontArea().FramesShown(), w.RearArea().FramesShown()};
     }
@@ -82,7 +98,7 @@ bool TarvikSession::PlayUntilBothShown(const QString& frontPath, int timeoutMs) 
   watch.start(50);
 
   clock.start();
-  control.PlayCurrent();
+  start();
   if (!finished()) loop.exec();
   watch.stop();
 
@@ -90,7 +106,7 @@ bool TarvikSession::PlayUntilBothShown(const QString& frontPath, int timeoutMs) 
     failure_ = QStringLiteral("the window showed: ") + prompts_.MessageTexts().join(QStringLiteral(" | "));
     failure_.replace(u'\n', u' ');
   } else if (!done()) {
-    failure_ = preparedNs_ < 0  ? QStringLiteral("working copies not made within the timeout")
+    failure_ = preparedNs_ < 0  ? QStringLiteral("working copies not begun within the timeout")
                : startedNs_ < 0 ? QStringLiteral("players not started within the timeout")
                                 : QStringLiteral("no frame of both started players within the timeout");
   }

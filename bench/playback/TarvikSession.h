@@ -6,12 +6,13 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 namespace kv::bench {
 
 // The viewer's own path for one pair, as a user drives it: the main window with real libvlc
-// players and the real pacer, the pair in the play list, PLAY. Messages the window shows are
+// players, the pair in the play list, PLAY. Messages the window shows are
 // answered and recorded, so a failed open ends the run instead of waiting on a box.
 class TarvikSession {
  public:
@@ -26,6 +27,9 @@ class TarvikSession {
   // a frame after the pair was started together (both players Playing), false on a message or
   // after `timeoutMs`.
   bool PlayUntilBothShown(const QString& frontPath, int timeoutMs);
+  // While a pair plays: adds `frontPath` as a row and double-clicks it; true once both video
+  // areas showed a frame of the new pair. BothShownMs is then counted from the double-click.
+  bool ChangeRowUntilBothShown(const QString& frontPath, int timeoutMs);
 
   // Milliseconds from PLAY, for the last PlayUntilBothShown.
   double PreparedMs() const { return Ms(preparedNs_); }  // working copies made (busy false again)
@@ -41,6 +45,8 @@ class TarvikSession {
 
  private:
   static double Ms(qint64 ns) { return ns < 0 ? -1.0 : static_cast<double>(ns) / 1e6; }
+  // Runs `start` and the event loop until both areas showed a frame of the pair it started.
+  bool RunUntilBothShown(const std::function<void()>& start, int timeoutMs);
 
   ScriptedPrompts prompts_;
   ScopedPrompts scope_{prompts_};

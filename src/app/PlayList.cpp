@@ -189,6 +189,18 @@ QString PlayList::PathAt(int row) const {
   return item ? item->text() : QString();
 }
 
+void PlayList::RemoveRowsUnder(const QString& root) {
+  const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+  bool removed = false;
+  for (int row = model_->rowCount() - 1; row >= 0; --row) {
+    if (PathAt(row).startsWith(prefix)) {
+      model_->removeRow(row);
+      removed = true;
+    }
+  }
+  if (removed) RenumberItems();
+}
+
 void PlayList::DeleteItem() {
   const int row = GetSelectedItem();
   if (row < 0) return;

@@ -39,6 +39,8 @@ class PlayList : public QObject {
   int RowCount() const;
   QString PathAt(int row) const;  // empty for a row out of range
 
+  // Removes the rows of recordings below the folder `root` (a card that went away).
+  void RemoveRowsUnder(const QString& root);
   void DeleteItem();
   void DeleteAll();
   // The OPEN button: file dialog, OPEN_PATH, then LoadChosenFiles. Ignored while `busy`.

@@ -1,13 +1,14 @@
 #include "app/PlaybackControl.h"
 
-#include "app/Pacer.h"
 #include "app/PlayList.h"
 #include "app/PlaybackView.h"
 #include "common/FileNameTable.h"
 #include "common/Messages.h"
 #include "crypto/WorkingCopies.h"
+#include "platform/Prompts.h"
 #include "settings/ViewerSettings.h"
 
+#include <QCoreApplication>
 #include <QTimer>
 #include <QTimerEvent>
 
@@ -20,12 +21,6 @@ namespace {
 bool IsIdle(PlayerState s) {
   return s == PlayerState::NothingSpecial || s == PlayerState::Paused || s == PlayerState::Stopped ||
          s == PlayerState::Ended;
-}
-
-// A stop is complete when the player is stopped, at its end, or never had anything open.
-bool IsStopped(PlayerState s) {
-  return s == PlayerState::Stopped || s == PlayerState::Ended || s == PlayerState::NothingSpecial ||
-         s == PlayerState::Error;
 }
 
 QString ClockText(qint64 ms) {
@@ -42,23 +37,34 @@ PlaybackControl::PlaybackControl(Parts parts, QObject* parent) : QObject(parent)
   connect(&p_.rear, &PlayerBase::FirstPlaying, this, [this] { OnFirstPlaying(Channel::Rear); });
   connect(&p_.front, &PlayerBase::EndReached, this, [this] { OnEndReached(Channel::Front); });
   connect(&p_.rear, &PlayerBase::EndReached, this, [this] { OnEndReached(Channel::Rear); });
+  connect(&p_.front, &PlayerBase::SeekSettled, this, [this] { OnSeekSettled(Channel::Front); });
+  connect(&p_.rear, &PlayerBase::SeekSettled, this, [this] { OnSeekSettled(Channel::Rear); });
 }
 
-PlaybackControl::~PlaybackControl() = default;
+// No worker calls back into a control that is gone.
+PlaybackControl::~PlaybackControl() {
+  p_.copies.CancelCopies();
+}
 
 // ---- timers ----
 
-void PlaybackControl::StartTimer(int id, int periodMs) { timers_.Start(id, periodMs); }
+void PlaybackControl::StartTimer(int id, int periodMs) {
+  timers_.Start(id, periodMs);
+}
 
-void PlaybackControl::StopTimer(int id) { timers_.Stop(id); }
+void PlaybackControl::StopTimer(int id) {
+  timers_.Stop(id);
+}
 
-bool PlaybackControl::TimerRunning(int id) const { return timers_.Running(id); }
+bool PlaybackControl::TimerRunning(int id) const {
+  return timers_.Running(id);
+}
 
 void PlaybackControl::StopAllTimers() {
   onStopAllTimers();
   for (const int id : {TIMER_PLAY_TIME, TIMER_GRAPH, TIMER_DASHBOARD, TIMER_OPEN_PLAYERS, TIMER_MAP_START,
                        TIMER_MAP_UPDATE, TIMER_AUTOPLAY, TIMER_APPLY_RATE, TIMER_END_OF_FILE, TIMER_KEY_GUARD,
-                       TIMER_OPEN_WATCHDOG})
+                       TIMER_OPEN_WATCHDOG, TIMER_IDLE_RETRY, TIMER_ALIGN, TIMER_COPY_WATCH})
     StopTimer(id);
 }
 
@@ -95,7 +101,8 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
         StopTimer(TIMER_GRAPH);
       break;
     case TIMER_MAP_UPDATE:
-      if (!(p_.front.IsPlayingOrPaused() && p_.info.currentLatitude != 0.0 && frontPresent && mapWindowOpen()))
+      if (!(p_.front.IsPlayingOrPaused() && p_.info.currentLatitude != 0.0 && frontPresent &&
+            mapWindowOpen()))
         StopTimer(TIMER_MAP_UPDATE);
       else
         onMapUpdate();
@@ -103,10 +110,22 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
     case TIMER_MAP_START:
       StopTimer(TIMER_MAP_START);
       onMapStart();
-      if (p_.info.currentLatitude != 0.0 && mapWindowOpen() && mapInterval > 0) StartTimer(TIMER_MAP_UPDATE, mapInterval);
+      if (p_.info.currentLatitude != 0.0 && mapWindowOpen() && mapInterval > 0)
+        StartTimer(TIMER_MAP_UPDATE, mapInterval);
       break;
     case TIMER_OPEN_PLAYERS:
-      if (!busy) OnOpenPlayersTick();
+      StopTimer(TIMER_OPEN_PLAYERS);
+      if (openPending_) OnOpenPlayersTick();
+      break;
+    case TIMER_IDLE_RETRY:
+      StopTimer(TIMER_IDLE_RETRY);
+      PlayCurrent();
+      break;
+    case TIMER_ALIGN:
+      EndAlign();
+      break;
+    case TIMER_COPY_WATCH:
+      OnCopyWatchTick();
       break;
     case TIMER_AUTOPLAY:
       StopTimer(TIMER_AUTOPLAY);
@@ -117,7 +136,6 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
     case TIMER_APPLY_RATE:
       StopTimer(TIMER_APPLY_RATE);
       if (frontPresent) p_.front.SetRate(playRate);
-      p_.pacer.Wait(100);
       if (rearPresent) p_.rear.SetRate(playRate);
       loaded = true;
       playing = true;
@@ -147,7 +165,9 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
 
 // ---- opening and starting ----
 
-PlayerBase& PlaybackControl::Leading() const { return frontPresent ? p_.front : p_.rear; }
+PlayerBase& PlaybackControl::Leading() const {
+  return frontPresent ? p_.front : p_.rear;
+}
 
 bool PlaybackControl::SomethingPlayingOrPaused() const {
   return p_.front.IsPlayingOrPaused() || p_.rear.IsPlayingOrPaused();
@@ -157,23 +177,47 @@ bool PlaybackControl::PlayersIdle() const {
   return IsIdle(p_.front.GetState()) && (!rearPresent || IsIdle(p_.rear.GetState()));
 }
 
-void PlaybackControl::PlayCurrent() {
-  if (busy) return;
-  for (int look = 0; !PlayersIdle(); ++look) {
-    if (look == 10) return;
-    p_.pacer.Wait(300);
+// A video engine that could not start is said once, not as an illegal file for every row.
+bool PlaybackControl::EngineMissing() {
+  const PlayerBase* broken = !p_.front.EngineReady()  ? &p_.front
+                             : !p_.rear.EngineReady() ? &p_.rear
+                                                      : nullptr;
+  if (broken == nullptr) return false;
+  if (!engineErrorShown_) {
+    engineErrorShown_ = true;
+    MessageRequest request;
+    request.text = QStringLiteral("\nThe video engine could not start: %1\n").arg(broken->EngineError());
+    CurrentPrompts().Message(request);
   }
+  p_.view.ShowPlayButton(true);
+  p_.view.SetTransportPlaying(false);
+  return true;
+}
+
+void PlaybackControl::PlayCurrent() {
+  if (StepPending()) return;
+  // Players still busy with something are looked at again, every 300 ms, eleven times at most.
+  if (!PlayersIdle()) {
+    if (idleLooks_ < 10) {
+      ++idleLooks_;
+      StartTimer(TIMER_IDLE_RETRY, 300);
+    } else {
+      idleLooks_ = 0;
+    }
+    return;
+  }
+  idleLooks_ = 0;
   if (loaded) {
     if (!playing) {
       playing = true;
       if (rearPresent) p_.rear.Play();
-      p_.pacer.Wait(200);
       if (frontPresent) p_.front.Play();
       p_.view.ShowPlayButton(false);
       Q_EMIT StateChanged();
     }
     return;
   }
+  if (EngineMissing()) return;
   const int row = p_.list.GetSelectedItem();
   if (row < 0) {
     ShowMessage(kMsgSelectPlayListItem);
@@ -193,14 +237,45 @@ void PlaybackControl::PlayCurrent() {
 void PlaybackControl::OpenCurrentPair() {
   p_.view.ResetDashboard();
   busy = true;
+  const quint64 generation = ++openGeneration_;
   Q_EMIT StateChanged();
-  const bool ok = p_.copies.PrepareWorkingCopies(
-      frontPath, rearPath, p_.info, [this](qint64 done, qint64 total) { p_.view.CopyProgress(done, total); });
-  busy = false;
+  // The copies call back from a worker; the call is carried to this thread and dropped when this
+  // control or this open is gone by then.
+  std::weak_ptr<int> alive = alive_;
+  const WorkingCopies::Start start = p_.copies.BeginPrepare(frontPath, rearPath, [this, alive, generation] {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, alive, generation] {
+          if (alive.lock()) OnEarlyParts(generation);
+        },
+        Qt::QueuedConnection);
+  });
+  if (start == WorkingCopies::Start::Cancelled) {
+    // The user closed a password window: the play-through ends here, no next row is tried.
+    busy = false;
+    autoAdvance = false;
+    p_.view.ShowPlayButton(true);
+    p_.view.SetTransportPlaying(false);
+    Q_EMIT StateChanged();
+    return;
+  }
+  if (start == WorkingCopies::Start::Failed) {
+    busy = false;
+    OpenFailed(frontPath.isEmpty() ? rearPath : frontPath, false);
+    return;
+  }
+  StartTimer(TIMER_COPY_WATCH, kCopyWatchMs);
+}
+
+// The working copies have their head and tail: the drive data can be read and the players opened.
+void PlaybackControl::OnEarlyParts(quint64 generation) {
+  if (generation != openGeneration_ || !busy) return;
+  const bool ok = p_.copies.FinishPrepare(p_.info);
   frontPresent = p_.copies.FrontPresent();
   rearPresent = p_.copies.RearPresent();
   hasMetadata = p_.copies.HasMetadata();
   if (!ok) {
+    busy = false;
     OpenFailed(frontPath.isEmpty() ? rearPath : frontPath, false);
     return;
   }
@@ -215,24 +290,26 @@ void PlaybackControl::OpenCurrentPair() {
     // The events belong to the front recording's file, whether or not its drive data was read.
     LoadRecordingEvents(frontPath.isEmpty() ? rearPath : frontPath, start, p_.events);
   }
+  openPending_ = true;
   StartTimer(TIMER_OPEN_PLAYERS, 10);
   Q_EMIT StateChanged();
 }
 
 void PlaybackControl::OnOpenPlayersTick() {
-  StopTimer(TIMER_OPEN_PLAYERS);
+  openPending_ = false;
   readyCount = 0;
   frontReported_ = false;
   // An engine that cannot open the working copy fails the pair like an illegal file.
   if (rearPresent) {
-    if (!p_.rear.Open(p_.copies.RearWorkPath())) return OpenFailed(rearPath, true);
+    if (!p_.rear.OpenStream(p_.copies.RearStream(), p_.copies.RearWorkPath()))
+      return OpenFailed(rearPath, true);
     p_.rear.SetMute(true);
   }
-  if (frontPresent && !p_.front.Open(p_.copies.FrontWorkPath())) return OpenFailed(frontPath, true);
+  if (frontPresent && !p_.front.OpenStream(p_.copies.FrontStream(), p_.copies.FrontWorkPath()))
+    return OpenFailed(frontPath, true);
   startPending_ = true;
   StartTimer(TIMER_OPEN_WATCHDOG, kOpenTimeoutMs);
   if (rearPresent) p_.rear.Play();
-  p_.pacer.Wait(200);
   if (frontPresent) p_.front.Play();
   StartTimer(TIMER_APPLY_RATE, 500);
 }
@@ -246,19 +323,21 @@ void PlaybackControl::OnFirstPlaying(Channel channel) {
   if (frontReported_ && readyCount >= needed) OnBothPlaying();
 }
 
+// Both players paused themselves at their first picture, each wherever its decoder was: they are
+// brought to the start together and released together.
 void PlaybackControl::OnBothPlaying() {
   startPending_ = false;
   StopTimer(TIMER_OPEN_WATCHDOG);
   if (frontPresent && rearPresent) {
-    p_.rear.Play();
-    p_.pacer.Wait(100);
-    p_.front.Play();
-    p_.pacer.Wait(100);
-  } else if (frontPresent) {
-    p_.front.Play();
-  } else {
-    p_.rear.Play();
+    Align(0, true, [this] { FinishStart(); });
+    return;
   }
+  Leading().Play();
+  FinishStart();
+}
+
+void PlaybackControl::FinishStart() {
+  ApplyRate();
   autoAdvance = true;
   busy = false;
   p_.view.DrawDashboard();
@@ -269,6 +348,7 @@ void PlaybackControl::OnBothPlaying() {
 
 void PlaybackControl::OpenFailed(const QString& path, bool playersOpened) {
   startPending_ = false;
+  openPending_ = false;
   StopTimer(TIMER_OPEN_WATCHDOG);
   ShowMessage(kMsgIllegalFile, path, false, true, true);
   // Players that hold the failed pair must be stopped whatever `loaded` says.
@@ -290,10 +370,96 @@ void PlaybackControl::PlayNextRowLater() {
   });
 }
 
+// ---- keeping the two pictures in step ----
+
+void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then) {
+  aligning_ = true;
+  alignPlay_ = play;
+  alignThen_ = std::move(then);
+  frontSettled_ = !frontPresent;
+  rearSettled_ = !rearPresent;
+  if (frontPresent) p_.front.Pause();
+  if (rearPresent) p_.rear.Pause();
+  StartTimer(TIMER_ALIGN, kAlignBoundMs);
+  if (frontPresent) p_.front.SetTime(ms);
+  if (rearPresent) p_.rear.SetTime(ms);
+}
+
+void PlaybackControl::OnSeekSettled(Channel channel) {
+  if (!aligning_) return;
+  (channel == Channel::Front ? frontSettled_ : rearSettled_) = true;
+  if (frontSettled_ && rearSettled_) EndAlign();
+}
+
+void PlaybackControl::EndAlign() {
+  StopTimer(TIMER_ALIGN);
+  if (!aligning_) return;
+  aligning_ = false;
+  ApplyRate();
+  if (alignPlay_) {
+    if (frontPresent) p_.front.Play();
+    if (rearPresent) p_.rear.Play();
+  }
+  std::function<void()> then = std::move(alignThen_);
+  alignThen_ = nullptr;
+  if (then) then();
+  Q_EMIT StateChanged();
+}
+
+void PlaybackControl::ApplyRate() {
+  if (frontPresent && p_.front.GetRate() != playRate) p_.front.SetRate(playRate);
+  if (rearPresent && p_.rear.GetRate() != playRate) p_.rear.SetRate(playRate);
+}
+
+// ---- the working copies behind the players ----
+
+void PlaybackControl::OnCopyWatchTick() {
+  const WorkingCopies::CopyStatus status = p_.copies.Status();
+  if (status.failed) return CopyFailed();
+  if (!status.running) {
+    StopTimer(TIMER_COPY_WATCH);
+    p_.view.CopyProgress(status.total, status.total);
+    return;
+  }
+  // A card that stops answering must not hold the window: the open (or the playback) ends.
+  if (status.msSinceProgress > copyStallMs_) {
+    p_.copies.CancelCopies(true);
+    return CopyFailed();
+  }
+  // A player waiting for bytes the copy has not reached shows how far the copy is.
+  if (status.readerWaiting || busy)
+    p_.view.CopyProgress(status.done, status.total);
+  else
+    p_.view.CopyProgress(status.total, status.total);
+}
+
+// The source of a working copy failed (cut short, or it stopped answering): said once, and the
+// play-through ends, since the next row most likely lies on the same card.
+void PlaybackControl::CopyFailed() {
+  StopTimer(TIMER_COPY_WATCH);
+  const QString path = frontPath.isEmpty() ? rearPath : frontPath;
+  ShowMessage(kMsgCantOpenFile, path, false, true, true);
+  ProgramStop(true);
+  p_.view.ShowPlayButton(true);
+  p_.view.SetTransportPlaying(false);
+}
+
+void PlaybackControl::CardRemoved(const QString& root) {
+  if (root.isEmpty()) return;
+  const QString prefix = root.endsWith(u'/') ? root : root + u'/';
+  const bool onCard = (!frontPath.isEmpty() && frontPath.startsWith(prefix)) ||
+                      (!rearPath.isEmpty() && rearPath.startsWith(prefix));
+  if (!onCard || !(loaded || StepPending() || openPending_ || startPending_)) return;
+  p_.copies.CancelCopies();
+  ProgramStop(true);
+  p_.view.ShowPlayButton(true);
+  p_.view.SetTransportPlaying(false);
+}
+
 // ---- pause, stop, end of file ----
 
 void PlaybackControl::Pause() {
-  if (busy || !loaded || !playing) return;
+  if (StepPending() || !loaded || !playing) return;
   playing = false;
   if (frontPresent) p_.front.Pause();
   if (rearPresent) p_.rear.Pause();
@@ -301,17 +467,20 @@ void PlaybackControl::Pause() {
   Q_EMIT StateChanged();
 }
 
+// libvlc's stop returns when the player has stopped, so nothing is waited for here. An open that
+// is still pending is cancelled by a stop as well.
 void PlaybackControl::StopPlayback() {
-  if (!loaded) return;
+  // Also in the half second between the start and TIMER_APPLY_RATE, when the pair already plays
+  // but is not `loaded` yet: a STOP there must not be lost.
+  if (!loaded && !StepPending() && !openPending_ && !startPending_ && !SomethingPlayingOrPaused()) return;
   stopRunning_ = true;
+  ++openGeneration_;
   StopAllTimers();
+  p_.copies.CancelCopies();
   PlayerBase& first = stopFrontFirst ? p_.front : p_.rear;
   PlayerBase& second = stopFrontFirst ? p_.rear : p_.front;
   first.Stop();
-  p_.pacer.Wait(500);
   second.Stop();
-  p_.pacer.Wait(500);
-  WaitUntilStopped();
   ResetPlaybackState();
   if (!quietStop) {
     p_.view.ShowPlayButton(true);
@@ -321,15 +490,6 @@ void PlaybackControl::StopPlayback() {
   Q_EMIT StateChanged();
 }
 
-// In steps of 100 ms, at most as long as an open may take: a player that never reports a stop
-// must not hold the window.
-void PlaybackControl::WaitUntilStopped() {
-  for (int waited = 0; waited < kOpenTimeoutMs; waited += 100) {
-    if (IsStopped(p_.front.GetState()) && IsStopped(p_.rear.GetState())) return;
-    p_.pacer.Wait(100);
-  }
-}
-
 void PlaybackControl::ResetPlaybackState() {
   ResetRecordingInfo(p_.info);
   p_.events = EventList();
@@ -337,9 +497,11 @@ void PlaybackControl::ResetPlaybackState() {
   frontPresent = rearPresent = false;
   readyCount = 0;
   stopFrontFirst = true;
-  startPending_ = false;
+  openPending_ = startPending_ = aligning_ = false;
+  alignThen_ = nullptr;
   elapsedText = totalText = QStringLiteral("00:00");
   p_.view.SetSliderPos(0);
+  p_.view.CopyProgress(0, 0);
   p_.view.ResetDashboard();
   p_.view.TimeTextsChanged();
   p_.view.Repaint();
@@ -371,13 +533,16 @@ void PlaybackControl::OnEndOfFileTick() {
   }
 }
 
+// Another row: whatever is pending or playing ends, and the row opens.
 void PlaybackControl::OnPlayRequested() {
-  if (p_.list.GetSelectedItem() < 0 || stopRunning_ || busy) return;
+  if (p_.list.GetSelectedItem() < 0 || stopRunning_) return;
   ProgramStop(true);
   PlayCurrent();
 }
 
-void PlaybackControl::RequestAutoplay() { StartTimer(TIMER_AUTOPLAY, 1000); }
+void PlaybackControl::RequestAutoplay() {
+  StartTimer(TIMER_AUTOPLAY, 1000);
+}
 
 // ---- time display and seeking ----
 
@@ -390,14 +555,14 @@ void PlaybackControl::UpdateTimeDisplay(qint64 time, qint64 length) {
   if (p_.info.sampleCount > 0) UpdateCurrentPosition(p_.info, static_cast<int>(time / 1000));
 }
 
+// The thumb taken while a pair is being opened changes nothing: the open goes on.
 void PlaybackControl::OnSliderMoving(int) {
-  if (busy) return;
+  if (StepPending()) return;
   if (!SomethingPlayingOrPaused()) p_.view.SetSliderPos(0);
-  StopTimer(TIMER_OPEN_PLAYERS);
 }
 
 void PlaybackControl::OnSliderMoved(int pos) {
-  if (busy || !SomethingPlayingOrPaused() || !loaded) return;
+  if (StepPending() || !SomethingPlayingOrPaused() || !loaded) return;
   const double p = std::clamp(pos, 0, 10000);
   if (frontPresent) {
     if (!p_.front.IsPlayingOrPaused()) return;
@@ -405,24 +570,10 @@ void PlaybackControl::OnSliderMoved(int pos) {
     const qint64 target = static_cast<qint64>(static_cast<double>(length) / 10000.0 * p);
     if (length < target) {
       p_.front.Stop();
-      p_.pacer.Wait(100);
       if (rearPresent) p_.rear.Stop();
       return;
     }
-    const bool wasPlaying = p_.front.GetState() == PlayerState::Playing;
-    if (wasPlaying) {
-      p_.front.Pause();
-      if (rearPresent) p_.rear.Pause();
-      p_.pacer.Wait(100);
-    }
-    p_.front.SetTime(target);
-    p_.pacer.Wait(200);
-    if (rearPresent) p_.rear.SetTime(target);
-    if (wasPlaying) {
-      p_.front.Play();
-      p_.pacer.Wait(100);
-      if (rearPresent) p_.rear.Play();
-    }
+    Align(target, p_.front.GetState() == PlayerState::Playing);
   } else if (p_.rear.IsPlayingOrPaused()) {
     const qint64 length = p_.rear.GetLength();
     const qint64 target = static_cast<qint64>(static_cast<double>(length) / 10000.0 * p);
@@ -434,36 +585,29 @@ void PlaybackControl::OnSliderMoved(int pos) {
 }
 
 void PlaybackControl::GraphClickSeek(int x) {
+  if (StepPending()) return;
   PlayerBase& lead = Leading();
   const PlayerState state = lead.GetState();
   if (state != PlayerState::Playing && state != PlayerState::Paused) return;
   const qint64 length = lead.GetLength();
   if (length <= 0) return;
-  const qint64 target = static_cast<qint64>(std::trunc((x - kGraphLeft) / (static_cast<double>(kGraphColumns) / length)));
+  const qint64 target =
+      static_cast<qint64>(std::trunc((x - kGraphLeft) / (static_cast<double>(kGraphColumns) / length)));
+  // The display follows once the players show the new time.
+  const auto show = [this, x] {
+    PlayerBase& leading = Leading();
+    const qint64 time = leading.GetTime();
+    if (leading.GetState() == PlayerState::Paused) UpdateTimeDisplay(time, leading.GetLength());
+    p_.view.RefreshGraph();
+    p_.view.UpdateInstruments(static_cast<double>(time) / 1000.0);
+    p_.view.ShowGraphColumnValues(x - kGraphLeft);
+  };
   if (frontPresent && rearPresent) {
-    const bool wasPlaying = state == PlayerState::Playing;
-    if (wasPlaying) {
-      p_.front.Pause();
-      p_.rear.Pause();
-      p_.pacer.Wait(100);
-    }
-    p_.front.SetTime(target);
-    p_.pacer.Wait(200);
-    p_.rear.SetTime(target);
-    if (wasPlaying) {
-      p_.pacer.Wait(100);
-      p_.front.Play();
-      p_.pacer.Wait(100);
-      p_.rear.Play();
-    }
+    Align(target, state == PlayerState::Playing, show);
   } else {
     lead.SetTime(target);
+    show();
   }
-  const qint64 time = lead.GetTime();
-  if (lead.GetState() == PlayerState::Paused) UpdateTimeDisplay(time, lead.GetLength());
-  p_.view.RefreshGraph();
-  p_.view.UpdateInstruments(static_cast<double>(time) / 1000.0);
-  p_.view.ShowGraphColumnValues(x - kGraphLeft);
 }
 
 void PlaybackControl::ArrowKey(bool left) {
@@ -478,25 +622,30 @@ void PlaybackControl::ArrowKey(bool left) {
 
 // ---- rate and volume ----
 
+// Both players change rate back to back; a pair is then brought to one picture again, since a
+// rate change takes effect in each player at its own moment. While a step is pending only the
+// value changes; the players get it when the step ends.
 void PlaybackControl::RateUp() {
   if (playRate >= kRates[6]) return;
-  if (SomethingPlayingOrPaused()) {
-    if (frontPresent) p_.front.RateUp();
-    p_.pacer.Wait(200);
-    if (rearPresent) p_.rear.RateUp();
-  }
   playRate *= 2.0f;
+  if (!StepPending() && SomethingPlayingOrPaused()) {
+    const bool wasPlaying = Leading().GetState() == PlayerState::Playing;
+    if (frontPresent) p_.front.RateUp();
+    if (rearPresent) p_.rear.RateUp();
+    if (frontPresent && rearPresent) Align(p_.front.GetTime(), wasPlaying);
+  }
   p_.view.RateChanged(playRate);
 }
 
 void PlaybackControl::RateDown() {
   if (playRate <= kRates[0]) return;
-  if (SomethingPlayingOrPaused()) {
-    if (frontPresent) p_.front.RateDown();
-    p_.pacer.Wait(200);
-    if (rearPresent) p_.rear.RateDown();
-  }
   playRate /= 2.0f;
+  if (!StepPending() && SomethingPlayingOrPaused()) {
+    const bool wasPlaying = Leading().GetState() == PlayerState::Playing;
+    if (frontPresent) p_.front.RateDown();
+    if (rearPresent) p_.rear.RateDown();
+    if (frontPresent && rearPresent) Align(p_.front.GetTime(), wasPlaying);
+  }
   p_.view.RateChanged(playRate);
 }
 
@@ -529,17 +678,18 @@ void PlaybackControl::SetVolumeLevel(int level) {
 // ---- exit ----
 
 bool PlaybackControl::ExitSequence() {
-  if (busy) return false;
   WriteViewerSettingInt(QLatin1String(setting::kVolume), volumeLevel);
   StopTimer(TIMER_NET_CHECK);
   StopAllTimers();
   closing = true;
+  ++openGeneration_;
+  // A copy still being written is cancelled first: a player waiting for its bytes lets go.
+  p_.copies.CancelCopies();
   if (rearPresent) p_.rear.Stop();
-  p_.pacer.Wait(200);
   if (frontPresent) p_.front.Stop();
+  busy = aligning_ = openPending_ = startPending_ = false;
   ResetRecordingInfo(p_.info);
   p_.copies.DeleteFiles();
-  p_.pacer.Wait(300);
   FreeSortOrder();
   return true;
 }

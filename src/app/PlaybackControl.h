@@ -9,10 +9,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace kv {
 
-class Pacer;
 class PlayList;
 class PlaybackView;
 class WorkingCopies;
@@ -33,13 +33,33 @@ enum TimerId : int {
   TIMER_KEY_GUARD = 1016,
   // Ends an open whose players never report that they play, so the window never waits forever.
   TIMER_OPEN_WATCHDOG = 1020,
+  // PLAY looks again whether both players are idle.
+  TIMER_IDLE_RETRY = 1021,
+  // The longest the two players are given to show the picture of a common time.
+  TIMER_ALIGN = 1022,
+  // Watches the working copies while they are written: progress, and a source that stops answering.
+  TIMER_COPY_WATCH = 1023,
 };
 
 inline constexpr int kOpenTimeoutMs = 5000;
+inline constexpr int kAlignBoundMs = 300;
+inline constexpr int kCopyWatchMs = 250;
+inline constexpr int kCopyStallMs = 10000;
 
 // Plays one recording pair at a time in the front and the rear player and keeps them in step:
 // PLAY, the open of a pair, starting both pictures together, pause, stop, seeking, rate, volume,
 // the timers that drive the time display and instruments, and the end of a file.
+//
+// Nothing here waits on the GUI thread. Every wait is a step that ends on a player event or a
+// timer: the working copies (their head and tail, then the rest behind the players), the
+// players' first pictures, and bringing both players to the picture of one time ("aligning":
+// pause both, set both to the time, wait until both show it, at most kAlignBoundMs, resume both).
+// The two players are always driven back to back, never with a pause between them.
+//
+// One rule for what arrives while a step is pending (an open, or an alignment): commands that
+// move the players (PLAY, PAUSE, a seek by slider, graph or arrow key) are dropped; STOP, another
+// row, CLOSE, autoplay and a removed card cancel what is pending and act; rate and volume change
+// their values, which the players get when the step ends.
 class PlaybackControl : public QObject {
   Q_OBJECT
  public:
@@ -48,7 +68,6 @@ class PlaybackControl : public QObject {
     PlayerBase& rear;
     PlayList& list;
     WorkingCopies& copies;
-    Pacer& pacer;
     PlaybackView& view;
     RecordingInfo& info;
     EventList& events;
@@ -85,6 +104,8 @@ class PlaybackControl : public QObject {
 
   void PlayCurrent();
   void Pause();
+  // True while an open or an alignment is pending.
+  bool StepPending() const { return busy || aligning_; }
   void StopPlayback();
   // A stop the program makes itself: the buttons stay as they are.
   void ProgramStop(bool clearAutoAdvance);
@@ -102,8 +123,12 @@ class PlaybackControl : public QObject {
   void OnPlayRequested();
   // The play list was filled by a window: play its first row a second later.
   void RequestAutoplay();
-  // CLOSE: false while a recording is being opened (the request is ignored).
+  // CLOSE: cancels what is pending, stops the players and deletes the working copies.
   bool ExitSequence();
+  // A card went away: a pair from below `root` stops (or its open is cancelled) at once.
+  void CardRemoved(const QString& root);
+  // How long a working copy may go without progress before its source counts as gone.
+  void SetCopyStallTimeout(int ms) { copyStallMs_ = ms; }
   // The player whose state and time stand for the pair: the front one when present.
   PlayerBase& Leading() const;
   bool SomethingPlayingOrPaused() const;
@@ -127,23 +152,45 @@ class PlaybackControl : public QObject {
 
  private:
   void OpenCurrentPair();
+  void OnEarlyParts(quint64 generation);
   void OpenFailed(const QString& path, bool playersOpened);
   void PlayNextRowLater();
   void OnOpenPlayersTick();
   void OnFirstPlaying(Channel channel);
   void OnBothPlaying();
+  void FinishStart();
   void OnEndReached(Channel channel);
   void OnEndOfFileTick();
+  void OnCopyWatchTick();
+  void CopyFailed();
   void UpdateTimeDisplay(qint64 time, qint64 length);
   void ResetPlaybackState();
-  void WaitUntilStopped();
   bool PlayersIdle() const;
+  // Brings the present players to the picture at `ms` (see above); `then` runs when both show it
+  // or the bound has passed, after the players were resumed when `play` is set.
+  void Align(qint64 ms, bool play, std::function<void()> then = {});
+  void OnSeekSettled(Channel channel);
+  void EndAlign();
+  // Gives both players playRate when they have another one.
+  void ApplyRate();
+  bool EngineMissing();
 
   Parts p_;
   NamedTimers timers_;
+  quint64 openGeneration_ = 0;  // raised by each open and stop; late callbacks of older ones are dropped
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);  // workers post only while this lives
+  bool openPending_ = false;   // the working copies are ready, the players open at TIMER_OPEN_PLAYERS
   bool startPending_ = false;  // players opened, waiting for their first Playing
   bool frontReported_ = false;
   bool stopRunning_ = false;
+  int idleLooks_ = 0;
+  bool aligning_ = false;
+  bool alignPlay_ = false;
+  bool frontSettled_ = false;
+  bool rearSettled_ = false;
+  std::function<void()> alignThen_;
+  bool engineErrorShown_ = false;
+  int copyStallMs_ = kCopyStallMs;
 };
 
 }  // namespace kv

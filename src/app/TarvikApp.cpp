@@ -1,6 +1,5 @@
 #include "app/TarvikApp.h"
 
-#include "app/Pacer.h"
 #include "app/TarvikDlg.h"
 #include "ui/controls/WidgetPrompts.h"
 #include "platform/DataRoot.h"
@@ -46,7 +45,7 @@ int CTarvikApp::Run() {
   // The front player first, then the rear.
   auto front = std::make_unique<CVideoPlayer>(Channel::Front);
   auto rear = std::make_unique<CVideoPlayer>(Channel::Rear);
-  CTarvikDlg window(std::move(front), std::move(rear), std::make_unique<SleepPacer>());
+  CTarvikDlg window(std::move(front), std::move(rear));
   window.show();
   // Files or folders named on the command line fill the play list (the demo card does this).
   window.OpenPaths(arguments().mid(1));

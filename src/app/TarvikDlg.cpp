@@ -70,12 +70,10 @@ QPoint MainWindowPlacement(const QRect& screen) {
                 screen.y() + screen.height() - kWindowSize.height());
 }
 
-CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<PlayerBase> rear,
-                       std::unique_ptr<Pacer> pacer, QWidget* parent)
+CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<PlayerBase> rear, QWidget* parent)
     : QWidget(parent, Qt::FramelessWindowHint),
       front_(std::move(front)),
       rear_(std::move(rear)),
-      pacer_(std::move(pacer)),
       copies_(FrontWorkCopyPath(), RearWorkCopyPath()) {
   // Caption text, no caption bar, the fixed size, the rounded shape and the placement rule.
   setWindowTitle(QStringLiteral("Kestrivane"));
@@ -90,7 +88,7 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
   copies_.ResetFiles();
 
   control_ = std::make_unique<PlaybackControl>(
-      PlaybackControl::Parts{*front_, *rear_, list_, copies_, *pacer_, *this, info_, events_}, this);
+      PlaybackControl::Parts{*front_, *rear_, list_, copies_, *this, info_, events_}, this);
   control_->onStopAllTimers = [this] {
     if (carInfo_) carInfo_->StopUpdates();
   };
@@ -514,16 +512,11 @@ void CTarvikDlg::VolumeChange(const QString& removedRoot) {
     else if (sd_.driveChooserOpen)
       CurrentPrompts().RefreshDriveChooser();
   });
-  // A recording that lay on the removed card stops, and the list of that card goes.
+  // A recording that lay on the removed card stops (or its open is cancelled), and the rows of
+  // that card go, whatever was playing.
   if (removedRoot.isEmpty()) return;
-  const QString prefix = removedRoot.endsWith(u'/') ? removedRoot : removedRoot + u'/';
-  const bool onCard = (!control_->frontPath.isEmpty() && control_->frontPath.startsWith(prefix)) ||
-                      (!control_->rearPath.isEmpty() && control_->rearPath.startsWith(prefix));
-  if (!onCard || !control_->loaded) return;
-  control_->ProgramStop(false);
-  list_.ClearPlayList(false, true);
-  ShowPlayButton(true);
-  SetTransportPlaying(false);
+  control_->CardRemoved(removedRoot);
+  list_.RemoveRowsUnder(removedRoot);
 }
 
 // ---- the view ----
@@ -544,7 +537,11 @@ void CTarvikDlg::ShowVideoAreas(bool front, bool rear) {
   rearArea_->setVisible(rear);
 }
 
-void CTarvikDlg::SetSliderPos(int pos) { slider_->SetPos(pos); }
+// While the user holds the thumb, the time display does not move it: the release seeks to where
+// the user put it.
+void CTarvikDlg::SetSliderPos(int pos) {
+  if (!slider_->IsDragging()) slider_->SetPos(pos);
+}
 
 void CTarvikDlg::TimeTextsChanged() {
   dash_->UpdateTimeLabels(control_->elapsedText, control_->totalText);
@@ -588,7 +585,10 @@ void CTarvikDlg::RateChanged(float) { update(); }
 void CTarvikDlg::VolumeChanged(int) { update(); }
 
 void CTarvikDlg::CopyProgress(qint64 done, qint64 total) {
-  if (total <= 0) return;
+  if (total <= 0 || done >= total) {
+    copyProgress_->hide();
+    return;
+  }
   copyProgress_->setValue(static_cast<int>(done * 1000 / total));
   copyProgress_->show();
   copyProgress_->raise();

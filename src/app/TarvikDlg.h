@@ -1,5 +1,4 @@
 #pragma once
-#include "app/Pacer.h"
 #include "app/PlayList.h"
 #include "app/PlaybackControl.h"
 #include "app/PlaybackView.h"
@@ -43,14 +42,14 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   Q_OBJECT
  public:
   // The players are made by the caller (real ones in the program, fakes in tests) and owned here.
-  CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<PlayerBase> rear, std::unique_ptr<Pacer> pacer,
-             QWidget* parent = nullptr);
+  CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<PlayerBase> rear, QWidget* parent = nullptr);
   ~CTarvikDlg() override;
 
   PlaybackControl& Playback() { return *control_; }
   PlayList& List() { return list_; }
   SdDiscovery& Sd() { return sd_; }
   RecordingInfo& Info() { return info_; }
+  WorkingCopies& Copies() { return copies_; }
   PlayerBase& FrontPlayer() { return *front_; }
   PlayerBase& RearPlayer() { return *rear_; }
   VideoArea& FrontArea() { return *frontArea_; }
@@ -131,7 +130,6 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void NetCheck();
 
   std::unique_ptr<PlayerBase> front_, rear_;
-  std::unique_ptr<Pacer> pacer_;
   RecordingInfo info_;
   EventList events_;
   WorkingCopies copies_;

@@ -4,7 +4,8 @@
 
 namespace kv {
 
-VideoArea::VideoArea(QPixmap absentNotice, QWidget* parent) : QWidget(parent), absentNotice_(std::move(absentNotice)) {
+VideoArea::VideoArea(QPixmap absentNotice, QWidget* parent)
+    : QWidget(parent), absentNotice_(std::move(absentNotice)) {
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
@@ -31,8 +32,13 @@ void VideoArea::paintEvent(QPaintEvent*) {
     if (!absentNotice_.isNull()) painter.drawPixmap(rect(), absentNotice_);
     return;
   }
-  // Frames come at this widget's size; a frame of an earlier size is scaled once while resizing.
-  painter.drawImage(rect(), frame_);
+  // Frames come fitted into this widget keeping the recording's shape; the rest is black, as a
+  // letterboxed picture on a screen. A frame of an earlier, larger size is scaled down to fit.
+  QSize size = frame_.size();
+  if (size.width() > width() || size.height() > height()) size.scale(this->size(), Qt::KeepAspectRatio);
+  const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+  painter.fillRect(rect(), Qt::black);
+  painter.drawImage(target, frame_);
 }
 
 }  // namespace kv

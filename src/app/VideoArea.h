@@ -4,8 +4,8 @@
 
 namespace kv {
 
-// One channel's picture: the player delivers frames at this widget's size and the widget paints
-// the latest one. Without a frame it shows the skin's notice for an absent channel.
+// One channel's picture: the player delivers frames fitted into this widget and the widget paints
+// the latest one, centred. Without a frame it shows the skin's notice for an absent channel.
 class VideoArea : public QWidget {
   Q_OBJECT
  public:

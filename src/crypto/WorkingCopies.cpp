@@ -5,6 +5,7 @@
 #include "crypto/EncryptedRecording.h"
 #include "platform/DriveTable.h"
 #include "platform/DataRoot.h"
+#include "platform/ProgressiveCopy.h"
 #include "platform/Prompts.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
@@ -12,90 +13,47 @@
 #include "settings/ViewerSettings.h"
 
 #include <QByteArrayView>
-#include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
-#include <QTimer>
+#include <QtEndian>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
+#include <mutex>
 #include <optional>
 #include <thread>
 
 namespace kv {
 namespace {
 
-constexpr qint64 kCopyBlock = 1024 * 1024;
-constexpr qint64 kProgressAfterMs = 500;
-constexpr int kProgressEveryMs = 100;
-constexpr int kRearDelayMs = 100;
-
 using PlainHeader = std::array<uint8_t, 128>;
 
-// Waits without freezing the window; user input waits until we are done.
-void Pause(int ms) {
-  if (!QCoreApplication::instance()) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    return;
-  }
-  QEventLoop loop;
-  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
+// A new empty working copy only we can read (the copies hold the user's footage); a link standing
+// in its place is removed, never followed.
+bool CreateEmptyWorkFile(const QString& path) {
+  const QByteArray name = QFile::encodeName(path);
+  ::unlink(name.constData());
+  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
 }
 
-// Replaces `path` with a new file only we can read: the copies hold the user's footage.
-// NewOnly also refuses to write through a link someone put in its place.
-bool CreateWorkFile(const QString& path, const std::optional<PlainHeader>& header) {
-  QFile::remove(path);
-  QFile file(path);
-  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-    return false;
-  if (header) {
-    const qint64 size = static_cast<qint64>(header->size());
-    if (file.write(reinterpret_cast<const char*>(header->data()), size) != size) return false;
-  }
-  return file.flush();
-}
-
-// A copy that did not complete must not be opened as if it were the recording.
-void EmptyWorkFile(const QString& path) {
-  QFile file(path);
-  if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) file.close();
-}
-
-struct CopyState {
-  std::atomic<qint64> done{0};
-  std::atomic<qint64> total{0};
-  bool ok = false;  // read only after the worker has been joined
-};
-
-// Worker thread: appends `source` from `from` to its end to `target`, each block writing exactly
-// what its read returned. No messages here; the calling thread reports.
-void CopyBlocks(const QString& source, qint64 from, const QString& target, int throttleMs, CopyState& state) {
-  QFile in(source);
-  QFile out(target);
-  if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Append)) return;
-  const qint64 size = in.size();
-  state.total = size;
-  if (size < from || !in.seek(from)) return;
-  QByteArray buffer(kCopyBlock, Qt::Uninitialized);
-  qint64 copied = from;
-  for (;;) {
-    const qint64 got = in.read(buffer.data(), kCopyBlock);
-    if (got < 0) return;
-    if (got == 0) break;
-    if (out.write(buffer.constData(), got) != got) return;
-    copied += got;
-    state.done = copied;
-    if (throttleMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(throttleMs));
-  }
-  // A source that shrank under us (card pulled, file cut) did not give the whole recording.
-  if (copied < size || !out.flush()) return;
-  out.close();
-  state.ok = out.error() == QFileDevice::NoError;
+// Where the tail of a camera recording starts: right after its media box, which follows ftyp.
+// -1 when the head does not show that layout (the copy then simply runs in order).
+qint64 CameraTailStart(const QByteArray& head, qint64 size) {
+  const auto u32 = [&](qint64 at) { return qFromBigEndian<quint32>(head.constData() + at); };
+  if (head.size() < 8 || head.mid(4, 4) != "ftyp") return -1;
+  const qint64 mdat = u32(0);
+  if (mdat < 8 || mdat + 16 > head.size() || head.mid(mdat + 4, 4) != "mdat") return -1;
+  qint64 mdatSize = u32(mdat);
+  if (mdatSize == 1) mdatSize = static_cast<qint64>(qFromBigEndian<quint64>(head.constData() + mdat + 8));
+  if (mdatSize < 8 || mdatSize > size - mdat) return -1;
+  return mdat + mdatSize;
 }
 
 // The deciphered header, only when it is an MP4 header: a damaged file must not turn into a
@@ -121,18 +79,45 @@ QString CardPasswordField(const QString& root) {
 
 }  // namespace
 
+// Counts the copies still to reach their head and tail; the last one calls back. Cleared by a
+// cancel, so a worker that finishes late calls nobody.
+struct WorkingCopies::EarlyParts {
+  std::mutex mutex;
+  int pending = 0;
+  std::function<void()> callback;
+
+  void Arrived() {
+    std::function<void()> call;
+    {
+      std::lock_guard lock(mutex);
+      if (pending == 0 || --pending > 0) return;
+      call = std::move(callback);
+      callback = nullptr;
+    }
+    if (call) call();
+  }
+  void Clear() {
+    std::lock_guard lock(mutex);
+    pending = 0;
+    callback = nullptr;
+  }
+};
+
 WorkingCopies::WorkingCopies(QString frontWorkPath, QString rearWorkPath)
     : frontWorkPath_(std::move(frontWorkPath)), rearWorkPath_(std::move(rearWorkPath)) {}
 
+WorkingCopies::~WorkingCopies() {
+  CancelCopies();
+}
+
 void WorkingCopies::ResetFiles() {
-  QFile::remove(frontWorkPath_);
-  Pause(kRearDelayMs);
-  QFile::remove(rearWorkPath_);
-  CreateWorkFile(frontWorkPath_, std::nullopt);
-  CreateWorkFile(rearWorkPath_, std::nullopt);
+  CancelCopies();
+  CreateEmptyWorkFile(frontWorkPath_);
+  CreateEmptyWorkFile(rearWorkPath_);
 }
 
 void WorkingCopies::DeleteFiles() {
+  CancelCopies();
   QFile::remove(frontWorkPath_);
   QFile::remove(rearWorkPath_);
 }
@@ -152,6 +137,7 @@ bool WorkingCopies::AskPassword(int slot) {
 }
 
 bool WorkingCopies::Fail(RecordingInfo& info) {
+  CancelCopies();
   busy_ = false;
   hasMetadata_ = false;
   frontPresent_ = false;
@@ -160,94 +146,173 @@ bool WorkingCopies::Fail(RecordingInfo& info) {
   return false;
 }
 
-WorkingCopies::CopyResult WorkingCopies::CopyInto(const QString& source, qint64 from, const QString& target,
-                                                  const Progress& progress) const {
-  CopyState state;
-  state.done = from;
-  state.total = QFileInfo(source).size();
-  if (!QCoreApplication::instance()) {  // a tool without an event loop copies in place
-    CopyBlocks(source, from, target, throttleMs_, state);
-    return state.ok ? CopyResult::Done : CopyResult::Failed;
-  }
-
-  // The copy runs on a worker so the window keeps painting; a long one shows its progress.
-  QEventLoop loop;
-  QTimer ticker;
-  QElapsedTimer clock;
-  clock.start();
-  bool shown = false;
-  QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-    if (!progress || clock.elapsed() <= kProgressAfterMs) return;
-    shown = true;
-    progress(state.done.load(), state.total.load());
-  });
-  ticker.start(kProgressEveryMs);
-  std::thread worker([&] {
-    CopyBlocks(source, from, target, throttleMs_, state);
-    QMetaObject::invokeMethod(
-        &loop, [&loop] { loop.quit(); }, Qt::QueuedConnection);
-  });
-  loop.exec(QEventLoop::ExcludeUserInputEvents);
-  worker.join();
-  ticker.stop();
-  if (shown && state.ok) progress(state.total.load(), state.total.load());
-  return state.ok ? CopyResult::Done : CopyResult::Failed;
+void WorkingCopies::CancelCopies(bool failed) {
+  if (early_) early_->Clear();
+  for (const auto& copy : {frontCopy_, rearCopy_})
+    if (copy) copy->Cancel(failed);
 }
 
-bool WorkingCopies::PrepareWorkingCopies(const QString& frontPath, const QString& rearPath,
-                                         RecordingInfo& info, const Progress& progress) {
-  busy_ = true;
-  frontPresent_ = false;
-  rearPresent_ = false;
-  hasMetadata_ = false;
-  passwordChannel_ = 0;
+std::shared_ptr<MediaStream> WorkingCopies::FrontStream() const {
+  return frontPresent_ ? frontCopy_ : nullptr;
+}
 
-  // Front.
-  bool encrypted = IsEncryptedRecording(frontPath) == 1;
-  QFile front(frontPath);
-  if (!frontPath.isEmpty() && front.open(QIODevice::ReadOnly)) {
-    std::optional<PlainHeader> header;
-    if (encrypted) {
-      const std::optional<HiddenParts> parts = ReadHiddenParts(frontPath);
-      // No readable password (or a file too short to hold one): handled as plain, so the
-      // structure test below turns it away.
-      filePassword_[0] = parts ? FilePassword(*parts) : QByteArray();
-      if (filePassword_[0].isEmpty()) {
-        encrypted = false;
-      } else {
-        if (filePassword_[0] != acceptedPassword_ && !AskPassword(0)) return Fail(info);
-        header = DecipherHeader(*parts, filePassword_[0]);
-        if (!header) return Fail(info);  // its own password does not open it: a damaged header
-        plainHeader_ = *header;
-        acceptedPassword_ = filePassword_[0];
-      }
-    }
-    if (!CreateWorkFile(frontWorkPath_, header)) {
-      ShowMessage(kMsgCantOpenFile, frontPath);
-      return Fail(info);
-    }
-    if (!encrypted && IsPlainRecording(front) == 0) return Fail(info);
-    front.close();
-    if (CopyInto(frontPath, encrypted ? kPlainHeaderSize : 0, frontWorkPath_, progress) == CopyResult::Done) {
-      frontPresent_ = true;
+std::shared_ptr<MediaStream> WorkingCopies::RearStream() const {
+  return rearPresent_ ? rearCopy_ : nullptr;
+}
+
+WorkingCopies::CopyStatus WorkingCopies::Status() const {
+  CopyStatus status;
+  for (const auto& copy : {frontCopy_, rearCopy_}) {
+    if (!copy) continue;
+    status.done += copy->BytesDone();
+    status.total += copy->Size();
+    const ProgressiveCopy::State state = copy->GetState();
+    if (state == ProgressiveCopy::State::Failed) status.failed = true;
+    if (state != ProgressiveCopy::State::Running) continue;
+    status.running = true;
+    status.readerWaiting = status.readerWaiting || copy->ReaderWaiting();
+    status.msSinceProgress = std::max<qint64>(status.msSinceProgress, copy->SinceProgress().count());
+  }
+  return status;
+}
+
+std::shared_ptr<ProgressiveCopy> WorkingCopies::StartCopy(const QString& source, const QString& target,
+                                                          bool isFront, Start& result) {
+  result = Start::Started;
+  // Only a regular file is a recording; a FIFO or a device would block the first read, and a
+  // link on a card may point anywhere.
+  if (source.isEmpty() || !IsPlainFile(source)) return nullptr;
+
+  // The file's own bytes decide: a plain rear beside an encrypted front (or an encrypted lone
+  // rear) must not be copied the wrong way.
+  bool encrypted = IsEncryptedRecording(source) == 1;
+  std::optional<PlainHeader> header;
+  if (encrypted) {
+    const std::optional<HiddenParts> parts = ReadHiddenParts(source);
+    // No readable password (or a file too short to hold one): handled as plain, so the
+    // structure test below turns it away.
+    filePassword_[0] = parts ? FilePassword(*parts) : QByteArray();
+    if (filePassword_[0].isEmpty()) {
+      encrypted = false;
     } else {
-      EmptyWorkFile(frontWorkPath_);
-      ShowMessage(kMsgCantOpenFile, frontPath);
+      // A password the user never gave is not used behind their back.
+      if (filePassword_[0] != acceptedPassword_ && !AskPassword(0)) {
+        result = Start::Cancelled;
+        return nullptr;
+      }
+      header = DecipherHeader(*parts, filePassword_[0]);
+      if (!header) {  // its own password does not open it: a damaged header
+        result = isFront ? Start::Failed : Start::Started;
+        return nullptr;
+      }
+      acceptedPassword_ = filePassword_[0];
+    }
+  }
+  if (!encrypted) {
+    QFile file(source);
+    if (!file.open(QIODevice::ReadOnly) || IsPlainRecording(file) == 0) {
+      result = isFront ? Start::Failed : Start::Started;
+      return nullptr;
     }
   }
 
-  // Rear.
-  bool rearCreateFailed = false;
-  rearPresent_ = PrepareRear(rearPath, progress, rearCreateFailed);
-  if (rearCreateFailed) return Fail(info);
+  CopyPlan plan;
+  plan.source = source;
+  plan.target = target;
+  if (header)
+    plan.head =
+        QByteArray(reinterpret_cast<const char*>(header->data()), static_cast<qsizetype>(header->size()));
+  plan.findTail = &CameraTailStart;
+  plan.pauseMsPerBlock = throttleMs_;
+  plan.bytesPerSecond = copyRate_;
+  ProgressiveCopy::StartError why = ProgressiveCopy::StartError::None;
+  std::shared_ptr<EarlyParts> early = early_;
+  // Counted before the copy can arrive; each copy arrives once, at its head and tail or its end.
+  {
+    std::lock_guard lock(early->mutex);
+    ++early->pending;
+  }
+  auto once = std::make_shared<std::atomic<bool>>(false);
+  auto arrived = [early, once] {
+    if (!once->exchange(true)) early->Arrived();
+  };
+  std::shared_ptr<ProgressiveCopy> copy = ProgressiveCopy::Start(plan, &why, arrived, arrived);
+  if (!copy) {
+    {
+      std::lock_guard lock(early->mutex);
+      if (early->pending > 0) --early->pending;
+    }
+    // A disk without room says so; a working copy that cannot be made fails the pair (the file's
+    // name is what the user knows); a source that cannot be read leaves its channel out.
+    if (why == ProgressiveCopy::StartError::NoSpace) {
+      ShowMessage(kMsgLowDiskSpace, target);
+      result = Start::Failed;
+    } else {
+      ShowMessage(kMsgCantOpenFile, source);
+      if (why == ProgressiveCopy::StartError::Target) result = Start::Failed;
+    }
+  }
+  return copy;
+}
 
-  // Drive data: from the front copy, and from the rear one only when the front gave none.
+WorkingCopies::Start WorkingCopies::BeginPrepare(const QString& frontPath, const QString& rearPath,
+                                                 std::function<void()> onEarlyParts) {
+  CancelCopies();
+  frontCopy_.reset();
+  rearCopy_.reset();
+  busy_ = true;
+  frontPresent_ = rearPresent_ = hasMetadata_ = false;
+  passwordChannel_ = 0;
+  frontSource_ = frontPath;
+  rearSource_ = rearPath;
+  early_ = std::make_shared<EarlyParts>();
+  // Held back until both copies are started, so a fast copy cannot call before the other exists.
+  early_->pending = 1;
+
+  Start result = Start::Started;
+  frontCopy_ = StartCopy(frontPath, frontWorkPath_, true, result);
+  if (result != Start::Started) {
+    busy_ = false;
+    CancelCopies();
+    return result;
+  }
+  rearCopy_ = StartCopy(rearPath, rearWorkPath_, false, result);
+  // A rear password window closed by the user leaves the front to play alone.
+  if (result == Start::Cancelled && frontCopy_) result = Start::Started;
+  if (result != Start::Started) {
+    busy_ = false;
+    CancelCopies();
+    return result;
+  }
+  if (!frontCopy_ && !rearCopy_) {
+    busy_ = false;
+    return Start::Failed;
+  }
+  {
+    std::lock_guard lock(early_->mutex);
+    early_->callback = std::move(onEarlyParts);
+  }
+  early_->Arrived();  // the hold of the start itself
+  return Start::Started;
+}
+
+bool WorkingCopies::FinishPrepare(RecordingInfo& info) {
+  const auto usable = [](const std::shared_ptr<ProgressiveCopy>& copy) {
+    if (!copy) return false;
+    const ProgressiveCopy::State state = copy->GetState();
+    return copy->EarlyPartReady() && state != ProgressiveCopy::State::Failed &&
+           state != ProgressiveCopy::State::Cancelled;
+  };
+  frontPresent_ = usable(frontCopy_);
+  rearPresent_ = usable(rearCopy_);
+
+  // Drive data: from the front copy, and from the rear one only when the front gave none. The
+  // readers need only the head and the tail, which are there.
   if (!rearPresent_) {
-    // With nothing copied the front working copy still holds an earlier recording.
-    hasMetadata_ = frontPresent_ && ReadRecordingInfo(frontWorkPath_, true, info, frontPath) == 2;
+    hasMetadata_ = frontPresent_ && ReadRecordingInfo(frontWorkPath_, true, info, frontSource_) == 2;
   } else {
-    const int f = frontPresent_ ? ReadRecordingInfo(frontWorkPath_, true, info, frontPath) : 1;
-    const int r = ReadRecordingInfo(rearWorkPath_, f != 2, info, rearPath);
+    const int f = frontPresent_ ? ReadRecordingInfo(frontWorkPath_, true, info, frontSource_) : 1;
+    const int r = ReadRecordingInfo(rearWorkPath_, f != 2, info, rearSource_);
     hasMetadata_ = f == 2 || r == 2;
     if (hasMetadata_) {
       frontPresent_ = f == 2;
@@ -255,47 +320,35 @@ bool WorkingCopies::PrepareWorkingCopies(const QString& frontPath, const QString
     }
   }
   if (!hasMetadata_) return Fail(info);
+  // A channel that is not used stops copying.
+  if (!frontPresent_ && frontCopy_) frontCopy_->Cancel();
+  if (!rearPresent_ && rearCopy_) rearCopy_->Cancel();
   info.hasMetadata = true;
   busy_ = false;
   return true;
 }
 
-bool WorkingCopies::PrepareRear(const QString& rearPath, const Progress& progress, bool& createFailed) {
-  createFailed = false;
-  {
-    QFile rear(rearPath);
-    if (rearPath.isEmpty() || !rear.open(QIODevice::ReadOnly)) return false;
-  }
-  // The rear file's own bytes decide: a plain rear beside an encrypted front (or an encrypted
-  // lone rear) must not be copied the wrong way.
-  bool encrypted = IsEncryptedRecording(rearPath) == 1;
-  std::optional<PlainHeader> header;
-  if (encrypted) {
-    const std::optional<HiddenParts> parts = ReadHiddenParts(rearPath);
-    filePassword_[0] = parts ? FilePassword(*parts) : QByteArray();
-    if (filePassword_[0].isEmpty()) {
-      encrypted = false;
-    } else {
-      // A rear with a password the user never gave is not opened behind their back.
-      if (filePassword_[0] != acceptedPassword_ && !AskPassword(0)) return false;
-      header = DecipherHeader(*parts, filePassword_[0]);
-      if (!header) return false;
-      plainHeader_ = *header;
-      acceptedPassword_ = filePassword_[0];
+bool WorkingCopies::PrepareWorkingCopies(const QString& frontPath, const QString& rearPath,
+                                         RecordingInfo& info) {
+  if (BeginPrepare(frontPath, rearPath, {}) != Start::Started) return Fail(info);
+  for (const auto& copy : {frontCopy_, rearCopy_})
+    while (copy && copy->GetState() == ProgressiveCopy::State::Running)
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  // A copy that did not complete is never used.
+  const std::pair<const std::shared_ptr<ProgressiveCopy>*, const QString*> channels[] = {
+      {&frontCopy_, &frontPath}, {&rearCopy_, &rearPath}};
+  for (const auto& [copy, source] : channels) {
+    if (*copy && (*copy)->GetState() != ProgressiveCopy::State::Complete) {
+      ShowMessage(kMsgCantOpenFile, *source);
+      copy->get()->Cancel();
     }
   }
-  QFile::remove(rearWorkPath_);
-  Pause(kRearDelayMs);
-  if (!CreateWorkFile(rearWorkPath_, header)) {
-    createFailed = true;
-    return false;
-  }
-  if (CopyInto(rearPath, encrypted ? kPlainHeaderSize : 0, rearWorkPath_, progress) != CopyResult::Done) {
-    EmptyWorkFile(rearWorkPath_);
-    ShowMessage(kMsgCantOpenFile, rearPath);
-    return false;
-  }
-  return true;
+  const bool frontDone = frontCopy_ && frontCopy_->GetState() == ProgressiveCopy::State::Complete;
+  const bool rearDone = rearCopy_ && rearCopy_->GetState() == ProgressiveCopy::State::Complete;
+  if (!frontDone) frontCopy_.reset();
+  if (!rearDone) rearCopy_.reset();
+  if (!frontDone && !rearDone) return Fail(info);
+  return FinishPrepare(info);
 }
 
 bool WorkingCopies::SavePlainCopy(const QString& source, const QString& target) {

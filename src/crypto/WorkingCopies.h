@@ -6,35 +6,65 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace kv {
 
+class MediaStream;
+class ProgressiveCopy;
 struct RecordingInfo;
 
 // The two files the players really open: a plain copy of each recording of the pair, deciphered
 // when the camera stored it encrypted. Also the DECRYPTION command, which writes such plain copies
 // into the decryption folder. Every window is reached through CurrentPrompts().
+//
+// A pair is copied progressively: the header and the tail (the MP4 index and the drive data)
+// first, then the rest in order on a worker, while the players already read the copies through
+// their streams. Nothing here waits for a copy on the calling thread, except the blocking
+// PrepareWorkingCopies that tools and tests use.
 class WorkingCopies {
  public:
-  // Progress of a long copy, on the calling (GUI) thread: bytes done and total.
-  using Progress = std::function<void(qint64 done, qint64 total)>;
+  enum class Start { Started, Failed, Cancelled };
+  struct CopyStatus {
+    qint64 done = 0;
+    qint64 total = 0;
+    bool running = false;        // a copy is still being written
+    bool readerWaiting = false;  // a player waits for bytes not copied yet
+    bool failed = false;         // a copy ended without completing (source cut short, card gone)
+    qint64 msSinceProgress = 0;  // of the running copies, the longest time without a new block
+  };
 
   WorkingCopies(QString frontWorkPath, QString rearWorkPath);
+  ~WorkingCopies();
+  WorkingCopies(const WorkingCopies&) = delete;
+  WorkingCopies& operator=(const WorkingCopies&) = delete;
 
   const QString& FrontWorkPath() const { return frontWorkPath_; }
   const QString& RearWorkPath() const { return rearWorkPath_; }
 
-  // Deletes both working copies (the rear 100 ms after the front) and creates each again empty,
-  // mode 0600.
+  // Deletes both working copies and creates each again empty, mode 0600.
   void ResetFiles();
   void DeleteFiles();
 
-  // Turns the pair into working copies, asking for the password of an encrypted recording, and
-  // reads the drive data into `info` (the front copy first, the rear one only when the front
-  // gave none). `frontPath` may be empty: a lone rear recording. True when at least one copy is
-  // usable; on false `info` is left reset.
-  bool PrepareWorkingCopies(const QString& frontPath, const QString& rearPath, RecordingInfo& info,
-                            const Progress& progress = {});
+  // Checks the pair, asks for the password of an encrypted recording and starts copying each
+  // usable recording into its working copy; returns at once. `onEarlyParts` runs once, on a
+  // worker thread, when every started copy has its head and tail or has ended. `frontPath` may
+  // be empty: a lone rear recording. Cancelled: the user closed a password window.
+  Start BeginPrepare(const QString& frontPath, const QString& rearPath, std::function<void()> onEarlyParts);
+  // After onEarlyParts, on the calling thread: reads the drive data into `info` (the front copy
+  // first, the rear one only when the front gave none) and settles which channels are present.
+  // True when at least one copy is usable; on false the copies are cancelled and `info` reset.
+  bool FinishPrepare(RecordingInfo& info);
+  // The blocking form: begins, waits for the copies to complete, finishes. A copy that does not
+  // complete is reported ("Can't open file.") and its channel is absent.
+  bool PrepareWorkingCopies(const QString& frontPath, const QString& rearPath, RecordingInfo& info);
+
+  // Ends the running copies (their working copies are emptied). `failed`: the source stopped
+  // answering, rather than a cancel by the program.
+  void CancelCopies(bool failed = false);
+  std::shared_ptr<MediaStream> FrontStream() const;
+  std::shared_ptr<MediaStream> RearStream() const;
+  CopyStatus Status() const;
 
   bool FrontPresent() const { return frontPresent_; }
   bool RearPresent() const { return rearPresent_; }
@@ -46,34 +76,40 @@ class WorkingCopies {
   // FILE NAME. Writes the plain copy of it and of its rear recording into the decryption folder.
   void DecryptAndSave(const QString& selectedPath);
 
-  // A pause after each copied block, so a test can stand in for a slow card reader. 0 normally.
+  // Stand-ins for a slow card reader, for tests and benchmarks: a pause after each copied block,
+  // or a rate in bytes per second. 0 normally.
   void SetCopyThrottle(int msPerBlock) { throttleMs_ = msPerBlock; }
+  void SetCopyRate(qint64 bytesPerSecond) { copyRate_ = bytesPerSecond; }
 
  private:
-  enum class CopyResult { Done, Failed };
+  struct EarlyParts;
 
   // The input window, then the re-input window, comparing with filePassword_[slot].
   bool AskPassword(int slot);
   // Every failed open ends here: nothing usable, `info` reset, not busy.
   bool Fail(RecordingInfo& info);
-  CopyResult CopyInto(const QString& source, qint64 from, const QString& target,
-                      const Progress& progress) const;
-  // True when the rear copy is usable; `createFailed` when its working copy could not be made.
-  bool PrepareRear(const QString& rearPath, const Progress& progress, bool& createFailed);
+  // Checks one recording, asks for its password and starts its copy. Returns the copy, or null
+  // with `result` saying why (Failed, Cancelled); a recording that is simply not there gives null
+  // with Started.
+  std::shared_ptr<ProgressiveCopy> StartCopy(const QString& source, const QString& target, bool isFront,
+                                             Start& result);
   // The plain copy of one encrypted recording with filePassword_[1]; a failure is shown.
   bool SavePlainCopy(const QString& source, const QString& target);
 
   QString frontWorkPath_;
   QString rearWorkPath_;
+  QString frontSource_, rearSource_;
+  std::shared_ptr<ProgressiveCopy> frontCopy_, rearCopy_;
+  std::shared_ptr<EarlyParts> early_;
   std::array<QByteArray, 2> filePassword_;  // the slot `passwordChannel_` selects is the one asked for
   QByteArray acceptedPassword_;             // confirmed once, not asked again while it matches
-  std::array<uint8_t, 128> plainHeader_{};
   int passwordChannel_ = 0;
   bool busy_ = false;
   bool frontPresent_ = false;
   bool rearPresent_ = false;
   bool hasMetadata_ = false;
   int throttleMs_ = 0;
+  qint64 copyRate_ = 0;
 };
 
 // The DECRYPTION command's checks that need the window's state, in order; true when

@@ -175,7 +175,7 @@ QString DiskTools::FindTool(const QString& name) {
 int DiskTools::Format(const FormatRequest& r) {
   return Start(r.letter, [r](const VolumeFacts& facts) -> std::optional<Step> {
     const bool exfat = r.fileSystem.compare(QLatin1String("exFAT"), Qt::CaseInsensitive) == 0;
-    Step step{Role::Tool, {}, {}, {0}};
+    Step step{Role::Tool, {}, {}, {0}, {}};
     if (exfat) {
       step.program = FindTool(QStringLiteral("mkfs.exfat"));
       step.arguments << QStringLiteral("-c") << QString::number(r.clusterBytes);
@@ -200,7 +200,7 @@ int DiskTools::Format(const FormatRequest& r) {
 
 int DiskTools::Check(const CheckRequest& r) {
   return Start(r.letter, [r](const VolumeFacts& facts) -> std::optional<Step> {
-    Step step{Role::Tool, {}, {}, {}};
+    Step step{Role::Tool, {}, {}, {}, {}};
     if (facts.fileSystem == QLatin1String("exFAT")) {
       // 0 clean, 1 corrected, 4 errors left (a check without repair that found some): the check
       // itself ran. exFAT has no bad-sector scan; the scan choice repairs as well.
@@ -224,6 +224,45 @@ int DiskTools::Check(const CheckRequest& r) {
   });
 }
 
+std::vector<DiskTools::Step> DiskTools::PlanSteps(Step run, const QString& device, bool mounted, bool canWrite,
+                                                  QString* error) {
+  std::vector<Step> steps;
+  run.role = Role::Tool;
+  run.shown = run.program + u' ' + run.arguments.join(u' ');
+  // The tools write through stdio, which holds back a pipe's output until the end; line
+  // buffering lets the check's lines reach the list as they come.
+  const QString stdbuf = FindTool(QStringLiteral("stdbuf"));
+  if (!stdbuf.isEmpty()) {
+    run.arguments = QStringList{QStringLiteral("-oL"), QStringLiteral("-eL"), run.program} + run.arguments;
+    run.program = stdbuf;
+  }
+  if (!canWrite) {
+    const QString pkexec = FindTool(QStringLiteral("pkexec"));
+    if (pkexec.isEmpty()) {
+      if (error) *error = QStringLiteral("%1 cannot be written and pkexec is not installed.").arg(device);
+      return steps;
+    }
+    run.arguments.prepend(run.program);
+    run.program = pkexec;
+    run.shown = pkexec + u' ' + run.shown;
+  }
+  const QString udisks = FindTool(QStringLiteral("udisksctl"));
+  if (mounted && udisks.isEmpty()) {
+    if (error) *error = QStringLiteral("%1 is mounted and udisksctl is not installed.").arg(device);
+    return steps;
+  }
+  auto udisksStep = [&](Role role, const char* verb) {
+    return Step{role, udisks,
+                {QString::fromLatin1(verb), QStringLiteral("--no-user-interaction"), QStringLiteral("-b"), device},
+                {0},
+                {}};
+  };
+  if (mounted) steps.push_back(udisksStep(Role::Unmount, "unmount"));
+  steps.push_back(run);
+  if (mounted) steps.push_back(udisksStep(Role::Mount, "mount"));
+  return steps;
+}
+
 int DiskTools::Start(char letter, const std::function<std::optional<Step>(const VolumeFacts&)>& tool) {
   // A fixed disk is never formatted or checked from here.
   if (GetDriveType(letter) != DriveType::Removable) return 0;
@@ -243,35 +282,14 @@ int DiskTools::Start(char letter, const std::function<std::optional<Step>(const 
                    : QStringLiteral("The file system %1 is not supported.").arg(facts.fileSystem));
     return 1;
   }
-  Step run = *step;
   const bool canWrite = ::access(QFile::encodeName(facts.device).constData(), W_OK) == 0;
-  if (!canWrite) {
-    const QString pkexec = FindTool(QStringLiteral("pkexec"));
-    if (pkexec.isEmpty()) {
-      FailLater(QStringLiteral("%1 cannot be written and pkexec is not installed.").arg(facts.device));
-      return 1;
-    }
-    run.arguments.prepend(run.program);
-    run.program = pkexec;
-  }
   const bool mounted = !facts.imageFile && MountOf(facts.device).has_value();
-  const QString udisks = FindTool(QStringLiteral("udisksctl"));
-  if (mounted) {
-    if (udisks.isEmpty()) {
-      FailLater(QStringLiteral("%1 is mounted and udisksctl is not installed.").arg(facts.device));
-      return 1;
-    }
-    steps_.push_back({Role::Unmount, udisks,
-                      {QStringLiteral("unmount"), QStringLiteral("--no-user-interaction"), QStringLiteral("-b"),
-                       facts.device},
-                      {0}});
+  QString error;
+  steps_ = PlanSteps(*step, facts.device, mounted, canWrite, &error);
+  if (steps_.empty()) {
+    FailLater(error);
+    return 1;
   }
-  steps_.push_back(run);
-  if (mounted)
-    steps_.push_back({Role::Mount, udisks,
-                      {QStringLiteral("mount"), QStringLiteral("--no-user-interaction"), QStringLiteral("-b"),
-                       facts.device},
-                      {0}});
   QTimer::singleShot(0, this, [this] {
     Q_EMIT Progress(1);
     RunNext();
@@ -307,7 +325,8 @@ void DiskTools::RunNext() {
     Q_EMIT TextLine(QStringLiteral("Could not start %1.").arg(process->program()));
     OnFinished(-1, QProcess::CrashExit);
   });
-  Q_EMIT TextLine(QStringLiteral("Running: %1 %2").arg(step.program, step.arguments.join(u' ')));
+  Q_EMIT TextLine(QStringLiteral("Running: %1")
+                      .arg(step.shown.isEmpty() ? step.program + u' ' + step.arguments.join(u' ') : step.shown));
   if (step.role == Role::Tool) Q_EMIT Progress(20);
   pending_.clear();
   process->start(step.program, step.arguments);

@@ -59,6 +59,20 @@ class DiskTools : public QObject {
   int Check(const CheckRequest& request);
   bool Running() const { return running_; }
 
+  enum class Role { Unmount, Tool, Mount };
+  struct Step {
+    Role role;
+    QString program;
+    QStringList arguments;
+    std::vector<int> okCodes;  // exit codes that count as success
+    QString shown;             // what the user is told runs (empty: the command itself)
+  };
+  // The commands one piece of work runs, in order: unmount when the card is mounted, the tool
+  // (line-buffered; through pkexec when this user cannot write the device), mount again. Empty,
+  // with `error` set, when a needed program is missing.
+  static std::vector<Step> PlanSteps(Step tool, const QString& device, bool mounted, bool canWrite,
+                                     QString* error);
+
   // The programs used; tests and packagers may point them elsewhere.
   static QString FindTool(const QString& name);
 
@@ -69,13 +83,6 @@ class DiskTools : public QObject {
   void Done(bool success);
 
  private:
-  enum class Role { Unmount, Tool, Mount };
-  struct Step {
-    Role role;
-    QString program;
-    QStringList arguments;
-    std::vector<int> okCodes;  // exit codes that count as success
-  };
   int Start(char letter, const std::function<std::optional<Step>(const VolumeFacts&)>& tool);
   void RunNext();
   void OnFinished(int exitCode, QProcess::ExitStatus status);

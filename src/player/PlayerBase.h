@@ -4,8 +4,11 @@
 #include <QString>
 
 #include <algorithm>
+#include <memory>
 
 namespace kv {
+
+class MediaStream;
 
 // Player states, numbered as libvlc 3 numbers them.
 enum class PlayerState : int {
@@ -34,6 +37,15 @@ class PlayerBase : public QObject {
   // Opens a file; false when the engine cannot open it (the caller shows the message). Each open
   // reports FirstPlaying and EndReached at most once.
   virtual bool Open(const QString& path) = 0;
+  // Opens bytes that may still be arriving (a working copy being written); `name` is the file
+  // they are written to.
+  virtual bool OpenStream(std::shared_ptr<MediaStream> stream, const QString& name) {
+    (void)stream;
+    return Open(name);
+  }
+  // False when the video engine itself could not start; EngineError says why.
+  virtual bool EngineReady() const { return true; }
+  virtual QString EngineError() const { return {}; }
   virtual void Play() = 0;
   // Only when Playing (the engine's pause toggles).
   virtual void Pause() = 0;
@@ -76,6 +88,8 @@ class PlayerBase : public QObject {
   void EndReached();
   // A new picture for the video area (GUI thread).
   void FrameReady(const QImage& frame);
+  // The first picture shown after a SetTime: the player shows the new time (GUI thread).
+  void SeekSettled();
 
  private:
   Channel channel_;

@@ -2,21 +2,121 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QMetaObject>
 #include <QRegularExpression>
 
 #include <vlc/vlc.h>
 
 #include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace kv {
 
 namespace {
 
+// libvlc's errors are our warnings; its warnings (late pictures, unknown boxes, …) are only
+// information, off unless asked for (QT_LOGGING_RULES="kestrivane.vlc.info=true").
+Q_LOGGING_CATEGORY(lcVlc, "kestrivane.vlc", QtWarningMsg)
+
 // Largest output we render into; a bigger request is a caller's mistake, not a reason to
 // allocate gigabytes.
 constexpr int kMaxOutputSide = 8192;
+
+bool VerboseEngine() {
+  static const bool verbose = qEnvironmentVariableIsSet("KESTRIVANE_VLC_VERBOSE");
+  return verbose;
+}
+
+// libvlc's decoder first tries the hardware surfaces (VA-API, VDPAU) for every video. Without a
+// graphics device our memory output cannot take them, each try fails with a burst of converter
+// errors, and libvlc goes on with software decoding, which is what plays. Those errors say
+// nothing about the recording; they are kept out of the log (KESTRIVANE_VLC_VERBOSE shows them).
+struct LogState {
+  std::atomic<bool> hardwareProbe{false};
+};
+
+bool IsHardwareProbeNoise(const char* text) {
+  static const char* const kNoise[] = {
+      "Failed to create video converter",
+      "Too high level of recursion",
+      "Failed to adapt decoder format to display",
+      "video output creation failed",
+      "failed to create video output",
+      "get_buffer() failed",
+      "thread_get_buffer() failed",
+      "decode_slice_header error",
+      "no frame!",
+  };
+  for (const char* noise : kNoise)
+    if (std::strstr(text, noise) != nullptr) return true;
+  return false;
+}
+
+// Any libvlc thread.
+void OnEngineLog(void* data, int level, const libvlc_log_t* context, const char* format, va_list args) {
+  auto* state = static_cast<LogState*>(data);
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, args);
+  const char* module = nullptr;
+  const char* file = nullptr;
+  unsigned line = 0;
+  libvlc_log_get_context(context, &module, &file, &line);
+  if (module == nullptr) module = "vlc";
+  if (std::strcmp(module, "avcodec") == 0 && std::strncmp(text, "trying format", 13) == 0) {
+    state->hardwareProbe = true;
+  } else if (std::strcmp(module, "avcodec") == 0 && std::strncmp(text, "using", 5) == 0) {
+    state->hardwareProbe = false;
+  }
+  if (VerboseEngine()) {
+    qCWarning(lcVlc, "[%d] %s: %s", level, module, text);
+    return;
+  }
+  if (level >= LIBVLC_WARNING && state->hardwareProbe.load() && IsHardwareProbeNoise(text)) return;
+  // Two more that say nothing about the recording: libvlc's read-ahead complains when a paused
+  // player is moved to another time (how the two pictures are brought into step), and its older
+  // memory-input module turns down our stream callbacks before the newer one takes them.
+  if (std::strstr(text, "reading while paused") != nullptr ||
+      (std::strcmp(module, "imem") == 0 && std::strstr(text, "Invalid get/release") != nullptr))
+    return;
+  if (level >= LIBVLC_ERROR)
+    qCWarning(lcVlc, "%s: %s", module, text);
+  else if (level >= LIBVLC_WARNING)
+    qCInfo(lcVlc, "%s: %s", module, text);
+}
+
+LogState& EngineLogState() {
+  static LogState state;
+  return state;
+}
+
+// A read handle of one libvlc open of a stream (libvlc's input thread). libvlc may open a media
+// more than once; each open reads from its own position.
+struct StreamHandle {
+  MediaStream* stream;
+  const std::atomic<bool>* abort;
+  qint64 position = 0;
+};
+
+ssize_t ReadStreamCb(void* data, unsigned char* buffer, size_t length) {
+  auto* handle = static_cast<StreamHandle*>(data);
+  const qint64 got = handle->stream->ReadAt(handle->position, reinterpret_cast<char*>(buffer),
+                                            static_cast<qint64>(length), *handle->abort);
+  if (got > 0) handle->position += got;
+  return static_cast<ssize_t>(got);
+}
+
+int SeekStreamCb(void* data, uint64_t offset) {
+  static_cast<StreamHandle*>(data)->position = static_cast<qint64>(offset);
+  return 0;
+}
+
+void CloseStreamCb(void* data) {
+  delete static_cast<StreamHandle*>(data);
+}
 
 }  // namespace
 
@@ -25,9 +125,11 @@ void CVideoPlayer::FreeDeleter::operator()(unsigned char* p) const {
 }
 
 std::vector<QByteArray> CVideoPlayer::EngineOptions(Channel channel) {
-  // libvlc 3 takes options only (no program-name slot) and refuses "-I".
-  std::vector<QByteArray> options{"--no-one-instance", "--drop-late-frames",    "--disable-screensaver",
-                                  "--no-overlay",      "--plugin-path=plugins", "--snapshot-format=png"};
+  // libvlc 3 takes options only (no program-name slot), refuses "-I", and no longer has
+  // "--overlay" or "--plugin-path" (it warns on each engine). "--quiet" keeps the decoder
+  // library's own console output off; libvlc's messages reach our log through OnEngineLog.
+  std::vector<QByteArray> options{"--no-one-instance", "--drop-late-frames", "--disable-screensaver",
+                                  "--snapshot-format=png"};
   if (channel == Channel::Front) {
     options.emplace_back("--audio-replay-gain-mode=track");
     options.emplace_back("--audio-replay-gain-default=30.0");
@@ -37,7 +139,10 @@ std::vector<QByteArray> CVideoPlayer::EngineOptions(Channel channel) {
   options.emplace_back("--no-sub-autodetect");
   options.emplace_back("--no-video-title-show");
   // Very verbose logging would drown a user's terminal and the test logs: only on request.
-  if (qEnvironmentVariableIsSet("KESTRIVANE_VLC_VERBOSE")) options.emplace_back("-vvv");
+  if (qEnvironmentVariableIsSet("KESTRIVANE_VLC_VERBOSE"))
+    options.emplace_back("-vvv");
+  else
+    options.emplace_back("--quiet");
   static const QRegularExpression kBlanks(QStringLiteral("\\s+"));
   const QStringList extra = qEnvironmentVariable("KESTRIVANE_VLC_ARGS").split(kBlanks, Qt::SkipEmptyParts);
   for (const QString& word : extra) options.push_back(word.toLocal8Bit());
@@ -60,8 +165,15 @@ bool CVideoPlayer::Create() {
   argv.reserve(options.size());
   for (const QByteArray& o : options) argv.push_back(o.constData());
   engine_ = libvlc_new(static_cast<int>(argv.size()), argv.data());
-  if (engine_ == nullptr) qWarning("The video engine could not be started; videos will not play.");
-  return engine_ != nullptr;
+  if (engine_ == nullptr) {
+    const char* why = libvlc_errmsg();
+    engineError_ = why != nullptr && *why != '\0'
+                       ? QString::fromLocal8Bit(why)
+                       : QStringLiteral("libvlc could not be initialised (are the VLC plug-ins installed?)");
+    return false;
+  }
+  libvlc_log_set(engine_, &OnEngineLog, &EngineLogState());
+  return true;
 }
 
 bool CVideoPlayer::CreatePlayer() {
@@ -74,6 +186,8 @@ bool CVideoPlayer::CreatePlayer() {
 }
 
 void CVideoPlayer::ReleasePlayer() {
+  // A read waiting for copy bytes must give up first: stopping waits for libvlc's input thread.
+  streamAbort_ = true;
   if (player_ != nullptr) {
     // libvlc aborts on detaching a listener it does not have: only what was attached.
     if (eventsAttached_) {
@@ -91,29 +205,38 @@ void CVideoPlayer::ReleasePlayer() {
     libvlc_media_release(media_);
     media_ = nullptr;
   }
-  outputLive_ = false;
+  stream_.reset();
 }
 
 void CVideoPlayer::AttachVideoOutput() {
   if (player_ == nullptr) return;
-  const int w = outputSize_.width();
-  const int h = outputSize_.height();
-  // A spare line and some bytes past the end: converters may write a little beyond the last pixel.
-  const size_t bytes = static_cast<size_t>(w) * 4 * (static_cast<size_t>(h) + 1) + 64;
-  auto* raw = static_cast<unsigned char*>(std::aligned_alloc(64, (bytes + 63) / 64 * 64));
-  if (raw == nullptr) {
-    frameBuffer_.reset();
-    frameWidth_ = frameHeight_ = 0;
-    libvlc_video_set_callbacks(player_, nullptr, nullptr, nullptr, nullptr);
-    return;
-  }
-  frameBuffer_.reset(raw);
-  frameWidth_ = w;
-  frameHeight_ = h;
   libvlc_video_set_callbacks(player_, &CVideoPlayer::LockFrame, &CVideoPlayer::UnlockFrame,
                              &CVideoPlayer::DisplayFrame, this);
-  libvlc_video_set_format(player_, "RV32", static_cast<unsigned>(w), static_cast<unsigned>(h),
-                          static_cast<unsigned>(w) * 4);
+  libvlc_video_set_format_callbacks(player_, &CVideoPlayer::SetupFormat, &CVideoPlayer::CleanupFormat);
+}
+
+QSize CVideoPlayer::FittedSize(const QSize& video, const QSize& area) {
+  if (video.width() <= 0 || video.height() <= 0 || area.width() <= 0 || area.height() <= 0) return {};
+  // The decoder's height may carry up to a block of padding: 1920 x 1088 is a 16:9 picture.
+  qint64 w = video.width();
+  qint64 h = video.height();
+  for (const auto& [aw, ah] : {std::pair<qint64, qint64>{16, 9}, {4, 3}, {16, 10}, {3, 2}}) {
+    const qint64 shaped = w * ah / aw;
+    if (w * ah % aw == 0 && shaped <= h && h - shaped <= 16) {
+      h = shaped;
+      break;
+    }
+  }
+  qint64 outW = area.width();
+  qint64 outH = outW * h / w;
+  if (outH > area.height()) {
+    outH = area.height();
+    outW = outH * w / h;
+  }
+  // Even sizes: the scaler's chroma planes are half size.
+  outW = std::max<qint64>(2, outW & ~qint64{1});
+  outH = std::max<qint64>(2, outH & ~qint64{1});
+  return QSize(static_cast<int>(outW), static_cast<int>(outH));
 }
 
 bool CVideoPlayer::AttachEvents() {
@@ -140,16 +263,38 @@ bool CVideoPlayer::Open(const QString& path) {
   const QFileInfo info(path);
   // An empty file has nothing to play; libvlc would only report it as played to its end.
   if (!info.exists() || !info.isFile() || !info.isReadable() || info.size() == 0) return false;
-
   ReleasePlayer();
+  const QByteArray localName = QFile::encodeName(info.absoluteFilePath());
+  return OpenMedia(libvlc_media_new_path(engine_, localName.constData()));
+}
+
+bool CVideoPlayer::OpenStream(std::shared_ptr<MediaStream> stream, const QString& name) {
+  if (engine_ == nullptr || !stream || stream->Size() <= 0) return false;
+  (void)name;
+  ReleasePlayer();
+  stream_ = std::move(stream);
+  // The stream outlives the media: ReleasePlayer releases the media before the stream.
+  return OpenMedia(libvlc_media_new_callbacks(engine_, &CVideoPlayer::OpenStreamData, &ReadStreamCb,
+                                              &SeekStreamCb, &CloseStreamCb, this));
+}
+
+// libvlc's input thread, while the media plays: stream_ changes only while no input runs.
+int CVideoPlayer::OpenStreamData(void* opaque, void** data, uint64_t* size) {
+  auto* self = static_cast<CVideoPlayer*>(opaque);
+  if (!self->stream_) return -1;
+  *data = new StreamHandle{self->stream_.get(), &self->streamAbort_};
+  *size = static_cast<uint64_t>(std::max<qint64>(0, self->stream_->Size()));
+  return 0;
+}
+
+bool CVideoPlayer::OpenMedia(libvlc_media_t* media) {
   // Raised only after the old player's events are detached, so none of its events can carry it.
   ++generation_;
   firstPlayingSeen_ = false;
   endSeen_ = false;
   rate_ = 1.0f;
-
-  const QByteArray localName = QFile::encodeName(info.absoluteFilePath());
-  media_ = libvlc_media_new_path(engine_, localName.constData());
+  streamAbort_ = false;
+  media_ = media;
   if (media_ != nullptr) player_ = libvlc_media_player_new_from_media(media_);
   if (player_ != nullptr && AttachEvents()) {
     AttachVideoOutput();
@@ -164,7 +309,7 @@ bool CVideoPlayer::Open(const QString& path) {
 
 void CVideoPlayer::Play() {
   if (player_ == nullptr) return;
-  outputLive_ = true;
+  streamAbort_ = false;
   libvlc_media_player_play(player_);
 }
 
@@ -175,8 +320,9 @@ void CVideoPlayer::Pause() {
 
 int CVideoPlayer::Stop() {
   if (GetState() != PlayerState::NothingSpecial) {
+    // libvlc's stop waits for its input thread, which may be waiting for copy bytes.
+    streamAbort_ = true;
     libvlc_media_player_stop(player_);
-    outputLive_ = false;
     // A Playing or EndReached posted before the stop must not act on the stopped player.
     ++generation_;
   }
@@ -197,7 +343,10 @@ qint64 CVideoPlayer::GetTime() const {
 }
 
 void CVideoPlayer::SetTime(qint64 ms) {
-  if (player_ != nullptr) libvlc_media_player_set_time(player_, std::max<qint64>(0, ms));
+  if (player_ == nullptr) return;
+  ++seekGeneration_;
+  seekSettled_ = false;
+  libvlc_media_player_set_time(player_, std::max<qint64>(0, ms));
 }
 
 qint64 CVideoPlayer::GetLength() const {
@@ -206,7 +355,13 @@ qint64 CVideoPlayer::GetLength() const {
 
 // libvlc applies a new rate asynchronously and reports the old one until then, so steps in quick
 // succession would each start from a stale rate: the rate last set is the player's rate.
-float CVideoPlayer::GetRate() const { return player_ == nullptr ? 1.0f : rate_; }
+float CVideoPlayer::GetRate() const {
+  return player_ == nullptr ? 1.0f : rate_;
+}
+
+float CVideoPlayer::EngineRate() const {
+  return player_ == nullptr ? 1.0f : libvlc_media_player_get_rate(player_);
+}
 
 void CVideoPlayer::SetRate(float rate) {
   if (player_ == nullptr || rate <= 0.0f) return;
@@ -234,11 +389,42 @@ void CVideoPlayer::SetVolume(int level) {
 
 void CVideoPlayer::SetOutputSize(const QSize& size) {
   if (size.width() <= 0 || size.height() <= 0 || size.width() > kMaxOutputSide ||
-      size.height() > kMaxOutputSide || size == outputSize_)
+      size.height() > kMaxOutputSide)
     return;
-  outputSize_ = size;
-  // While libvlc may be rendering, the buffer must stay; the new size waits for the next Open.
-  if (!outputLive_) AttachVideoOutput();
+  areaWidth_ = size.width();
+  areaHeight_ = size.height();
+}
+
+// Video output thread, when libvlc knows the video's size: frames in RV32 at the fitted size,
+// into a buffer of ours that lives until CleanupFormat.
+unsigned CVideoPlayer::SetupFormat(void** opaque, char* chroma, unsigned* width, unsigned* height,
+                                   unsigned* pitches, unsigned* lines) {
+  auto* self = static_cast<CVideoPlayer*>(*opaque);
+  const QSize fitted = FittedSize(QSize(static_cast<int>(*width), static_cast<int>(*height)),
+                                  QSize(self->areaWidth_.load(), self->areaHeight_.load()));
+  if (fitted.isEmpty()) return 0;
+  const auto w = static_cast<size_t>(fitted.width());
+  const auto h = static_cast<size_t>(fitted.height());
+  // A spare line and some bytes past the end: converters may write a little beyond the last pixel.
+  const size_t bytes = (w * 4 * (h + 1) + 64 + 63) / 64 * 64;
+  auto* raw = static_cast<unsigned char*>(std::aligned_alloc(64, bytes));
+  if (raw == nullptr) return 0;
+  self->frameBuffer_.reset(raw);
+  self->frameWidth_ = fitted.width();
+  self->frameHeight_ = fitted.height();
+  std::memcpy(chroma, "RV32", 4);
+  *width = static_cast<unsigned>(w);
+  *height = static_cast<unsigned>(h);
+  pitches[0] = static_cast<unsigned>(w * 4);
+  lines[0] = static_cast<unsigned>(h);
+  return 1;
+}
+
+// Video output thread, after the last frame of an output.
+void CVideoPlayer::CleanupFormat(void* opaque) {
+  auto* self = static_cast<CVideoPlayer*>(opaque);
+  self->frameBuffer_.reset();
+  self->frameWidth_ = self->frameHeight_ = 0;
 }
 
 // Decoder (video output) thread: libvlc renders the next picture into our one buffer.
@@ -255,14 +441,19 @@ void CVideoPlayer::UnlockFrame(void*, void*, void* const*) {}
 // still waiting there this one is dropped, so a slow GUI loses frames instead of piling them up.
 void CVideoPlayer::DisplayFrame(void* opaque, void*) {
   auto* self = static_cast<CVideoPlayer*>(opaque);
-  if (self->frameInFlight_.exchange(true)) return;
+  if (!self->frameBuffer_) return;
+  // The first picture after a seek always goes: it may be the only one a paused player shows.
+  const quint64 seek = self->seekGeneration_.load();
+  if (self->frameInFlight_.exchange(true) && self->inFlightSeek_.load() == seek) return;
+  self->inFlightSeek_ = seek;
   const QImage view(self->frameBuffer_.get(), self->frameWidth_, self->frameHeight_, self->frameWidth_ * 4,
                     QImage::Format_RGB32);
   QImage frame = view.copy();
   const quint64 generation = self->generation_.load();
   // `self` as context: Qt drops the call if the player is gone before it runs.
   QMetaObject::invokeMethod(
-      self, [self, frame = std::move(frame), generation] { self->HandleFrame(frame, generation); },
+      self,
+      [self, frame = std::move(frame), generation, seek] { self->HandleFrame(frame, generation, seek); },
       Qt::QueuedConnection);
 }
 
@@ -277,10 +468,14 @@ void CVideoPlayer::OnEngineEvent(const libvlc_event_t* event, void* opaque) {
 }
 
 // GUI thread.
-void CVideoPlayer::HandleFrame(const QImage& frame, quint64 generation) {
+void CVideoPlayer::HandleFrame(const QImage& frame, quint64 generation, quint64 seek) {
   frameInFlight_.store(false);
   if (generation != generation_.load()) return;
   Q_EMIT FrameReady(frame);
+  if (!seekSettled_ && seek == seekGeneration_.load()) {
+    seekSettled_ = true;
+    Q_EMIT SeekSettled();
+  }
 }
 
 // GUI thread: each event counts once per open, and never for an earlier open.

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/MediaStream.h"
 #include "player/PlayerBase.h"
 
 #include <QByteArray>
@@ -36,11 +37,18 @@ class CVideoPlayer final : public PlayerBase {
   // The options libvlc_new gets for a channel: the channel's fixed set, "-vvv" only when
   // KESTRIVANE_VLC_VERBOSE is set, then the words of KESTRIVANE_VLC_ARGS.
   static std::vector<QByteArray> EngineOptions(Channel channel);
+  // The size frames are rendered at for a video of `video` pixels in an area of `area` pixels:
+  // the largest even size that fits and keeps the picture's shape. Decoders report a height
+  // padded to their block size; a picture of a common shape is taken at that shape.
+  static QSize FittedSize(const QSize& video, const QSize& area);
 
   // False when the engine or the empty media player could not be made.
   bool HasEngine() const { return engine_ != nullptr && player_ != nullptr; }
+  bool EngineReady() const override { return engine_ != nullptr; }
+  QString EngineError() const override { return engineError_; }
 
   bool Open(const QString& path) override;
+  bool OpenStream(std::shared_ptr<MediaStream> stream, const QString& name) override;
   void Play() override;
   void Pause() override;
   int Stop() override;
@@ -49,12 +57,14 @@ class CVideoPlayer final : public PlayerBase {
   void SetTime(qint64 ms) override;
   qint64 GetLength() const override;
   float GetRate() const override;
+  // The rate libvlc reports (it applies a new rate a little later than SetRate returns).
+  float EngineRate() const;
   void SetRate(float rate) override;
   int TakeSnapshot(const QString& path) override;
   void SetMute(bool mute) override;
   void SetVolume(int level) override;
-  // Takes effect at once while no picture is being rendered (before the first Play after an Open
-  // or after Stop); otherwise from the next Open, since libvlc renders into the buffer it was given.
+  // The area frames are fitted into; takes effect when libvlc next sets up its video output
+  // (the next Open or Play after a Stop).
   void SetOutputSize(const QSize& size) override;
 
  private:
@@ -62,14 +72,20 @@ class CVideoPlayer final : public PlayerBase {
   bool CreatePlayer();
   // Detaches, stops and releases the media player and the media of the current open.
   void ReleasePlayer();
-  // Gives the current media player the frame callbacks and a buffer of the wanted output size.
+  // Gives the current media player the frame callbacks; libvlc asks for the frame format when
+  // it knows the video's size.
   void AttachVideoOutput();
   bool AttachEvents();
   void ApplyAudio();
+  bool OpenMedia(libvlc_media_t* media);
 
   void HandleEvent(int type, quint64 generation);
-  void HandleFrame(const QImage& frame, quint64 generation);
+  void HandleFrame(const QImage& frame, quint64 generation, quint64 seek);
 
+  static int OpenStreamData(void* opaque, void** data, uint64_t* size);
+  static unsigned SetupFormat(void** opaque, char* chroma, unsigned* width, unsigned* height,
+                              unsigned* pitches, unsigned* lines);
+  static void CleanupFormat(void* opaque);
   static void* LockFrame(void* opaque, void** planes);
   static void UnlockFrame(void* opaque, void* picture, void* const* planes);
   static void DisplayFrame(void* opaque, void* picture);
@@ -82,18 +98,29 @@ class CVideoPlayer final : public PlayerBase {
   libvlc_instance_t* engine_ = nullptr;
   libvlc_media_player_t* player_ = nullptr;
   libvlc_media_t* media_ = nullptr;
+  QString engineError_;
 
-  // The render buffer and its size are changed only while libvlc has no video output for the
-  // player, so the decoder thread never sees them change under it.
+  // The render buffer and its size belong to libvlc's video output thread: made in SetupFormat,
+  // freed in CleanupFormat, read by the frame callbacks in between.
   std::unique_ptr<unsigned char, FreeDeleter> frameBuffer_;
   int frameWidth_ = 0;
   int frameHeight_ = 0;
-  QSize outputSize_ = kDefaultOutputSize;
-  bool outputLive_ = false;  // a Play since the last Open or Stop: libvlc may be rendering
+  // The area frames are fitted into, read by the video output thread.
+  std::atomic<int> areaWidth_{kDefaultOutputSize.width()};
+  std::atomic<int> areaHeight_{kDefaultOutputSize.height()};
+
+  // The stream of the current open, when it is read through callbacks; raising `streamAbort_`
+  // makes a read waiting for bytes give up, so a stop never waits for a copy.
+  std::shared_ptr<MediaStream> stream_;
+  std::atomic<bool> streamAbort_{false};
 
   // Raised by each Open and Stop; what was posted under an older value is dropped.
   float rate_ = 1.0f;  // the rate last set; a new media player starts at normal speed
   std::atomic<quint64> generation_{0};
+  // Raised by each SetTime; a frame shown under the newest value reports SeekSettled once.
+  std::atomic<quint64> seekGeneration_{0};
+  std::atomic<quint64> inFlightSeek_{0};
+  bool seekSettled_ = true;  // GUI thread only
   std::atomic<bool> frameInFlight_{false};
   bool eventsAttached_ = false;
   bool firstPlayingSeen_ = false;  // GUI thread only

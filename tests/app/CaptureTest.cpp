@@ -1,6 +1,5 @@
 // CAPTURE and PRINT of the main window with real players on small camsim pairs.
 #include "app/Capture.h"
-#include "app/Pacer.h"
 #include "app/PlayList.h"
 #include "app/TarvikDlg.h"
 #include "app/VideoArea.h"
@@ -61,8 +60,7 @@ class CaptureTest : public ::testing::Test {
   CTarvikDlg& Window() {
     if (!window) {
       window = std::make_unique<CTarvikDlg>(std::make_unique<CVideoPlayer>(Channel::Front),
-                                            std::make_unique<CVideoPlayer>(Channel::Rear),
-                                            std::make_unique<SleepPacer>());
+                                            std::make_unique<CVideoPlayer>(Channel::Rear));
       window->show();
     }
     return *window;

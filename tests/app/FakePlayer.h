@@ -1,24 +1,18 @@
 #pragma once
-#include "app/Pacer.h"
 #include "player/PlayerBase.h"
 
 #include <QStringList>
+#include <QTimer>
 
 namespace kv::test {
 
-// A virtual clock for the pauses between player calls; every call is logged with its time.
-class FakePacer : public Pacer {
- public:
-  void Wait(int ms) override { now += ms; }
-  int now = 0;
-};
-
-// A player that does what it is told at once and logs "name.Call@ms". Its first Playing is
-// reported when the test says so (ReportPlaying), after it paused itself as the real one does.
+// A player that does what it is told at once and logs "name.Call". Its first Playing is reported
+// when the test says so (ReportPlaying), after it paused itself as the real one does; after a
+// SetTime it reports the new picture from the event loop, as the real one does after decoding.
 class FakePlayer : public PlayerBase {
  public:
-  FakePlayer(Channel channel, FakePacer& pacer, QStringList& log)
-      : PlayerBase(channel), pacer_(pacer), log_(log), name_(channel == Channel::Front ? "front" : "rear") {}
+  FakePlayer(Channel channel, QStringList& log)
+      : PlayerBase(channel), log_(log), name_(channel == Channel::Front ? "front" : "rear") {}
 
   bool Open(const QString& path) override {
     Log(QStringLiteral("Open"));
@@ -47,6 +41,7 @@ class FakePlayer : public PlayerBase {
   void SetTime(qint64 ms) override {
     Log(QStringLiteral("SetTime(%1)").arg(ms));
     time = ms;
+    if (settles) QTimer::singleShot(0, this, [this] { Q_EMIT SeekSettled(); });
   }
   qint64 GetLength() const override { return length; }
   float GetRate() const override { return rate; }
@@ -61,6 +56,8 @@ class FakePlayer : public PlayerBase {
     volume = level;
   }
   void SetOutputSize(const QSize&) override {}
+  bool EngineReady() const override { return engineReady; }
+  QString EngineError() const override { return QStringLiteral("no plug-ins found"); }
 
   // The engine reached Playing for the first time after the open: pause and report.
   void ReportPlaying() {
@@ -82,11 +79,12 @@ class FakePlayer : public PlayerBase {
   int volume = -1;
   bool failOpen = false;
   bool reported = false;
+  bool settles = true;  // false: never shows the picture of a new time
+  bool engineReady = true;
   QString opened;
 
  private:
-  void Log(const QString& call) { log_ << QStringLiteral("%1.%2@%3").arg(QLatin1String(name_), call).arg(pacer_.now); }
-  FakePacer& pacer_;
+  void Log(const QString& call) { log_ << QStringLiteral("%1.%2").arg(QLatin1String(name_), call); }
   QStringList& log_;
   const char* name_;
 };

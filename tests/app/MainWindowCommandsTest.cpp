@@ -15,7 +15,6 @@
 namespace kv {
 namespace {
 
-using test::FakePacer;
 using test::FakePlayer;
 using test::TempHome;
 
@@ -23,9 +22,8 @@ class MainWindowCommandsTest : public ::testing::Test {
  protected:
   CTarvikDlg& Window() {
     if (!window) {
-      window = std::make_unique<CTarvikDlg>(std::make_unique<FakePlayer>(Channel::Front, pacer, log),
-                                            std::make_unique<FakePlayer>(Channel::Rear, pacer, log),
-                                            std::make_unique<FakePacer>());
+      window = std::make_unique<CTarvikDlg>(std::make_unique<FakePlayer>(Channel::Front, log),
+                                            std::make_unique<FakePlayer>(Channel::Rear, log));
       window->show();
     }
     return *window;
@@ -35,7 +33,6 @@ class MainWindowCommandsTest : public ::testing::Test {
   TempHome home;
   ScriptedPrompts prompts;
   ScopedPrompts scope{prompts};
-  FakePacer pacer;
   QStringList log;
   std::unique_ptr<CTarvikDlg> window;
 };

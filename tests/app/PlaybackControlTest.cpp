@@ -1,5 +1,6 @@
-// The playback control with fake players: the exact order and spacing of the calls to the two
-// players, and the state it keeps. Real playback is tested with libvlc in PlaybackTest.cpp.
+// The playback control with fake players: the order of the calls to the two players, the steps
+// that wait for them, and the state it keeps. Real playback is tested with libvlc in
+// PlaybackTest.cpp.
 #include "app/PlayList.h"
 #include "app/PlaybackControl.h"
 #include "app/PlaybackView.h"
@@ -13,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -21,7 +24,6 @@ namespace {
 
 using test::WaitFor;
 
-using test::FakePacer;
 using test::FakePlayer;
 using test::TempHome;
 
@@ -39,23 +41,24 @@ class FakeView : public PlaybackView {
   void ShowGraphColumnValues(int column) override { lastColumn = column; }
   void RateChanged(float) override {}
   void VolumeChanged(int) override {}
-  void CopyProgress(qint64, qint64) override {}
+  void CopyProgress(qint64 done, qint64 total) override { progress = {done, total}; }
   void FocusPlayList() override {}
   void Repaint() override {}
 
   bool playShown = true, transportPlaying = false;
   std::pair<bool, bool> areas;
   int slider = -1, graphRefreshes = 0, lastColumn = -1;
+  std::pair<qint64, qint64> progress;
 };
-
 
 class PlaybackControlTest : public ::testing::Test {
  protected:
   PlaybackControlTest()
-      : front(Channel::Front, pacer, log),
-        rear(Channel::Rear, pacer, log),
-        copies(home.File(QStringLiteral("DecodedFrontData.dat")), home.File(QStringLiteral("DecodedRearData.dat"))),
-        control({front, rear, list, copies, pacer, view, info, events}) {
+      : front(Channel::Front, log),
+        rear(Channel::Rear, log),
+        copies(home.File(QStringLiteral("DecodedFrontData.dat")),
+               home.File(QStringLiteral("DecodedRearData.dat"))),
+        control({front, rear, list, copies, view, info, events}) {
     SetLanguage(1);
   }
   ~PlaybackControlTest() override { SetLanguage(0); }
@@ -72,20 +75,22 @@ class PlaybackControlTest : public ::testing::Test {
   // Opens the selected row up to the moment both players wait for their first Playing.
   void OpenSelected() {
     control.PlayCurrent();
-    ASSERT_TRUE(WaitFor([&] { return !control.TimerRunning(TIMER_OPEN_PLAYERS); }));
+    ASSERT_TRUE(
+        WaitFor([&] { return front.state == PlayerState::Playing && rear.state == PlayerState::Playing; }));
   }
 
+  // Opens the selected row and lets both players report; returns when the pair plays.
   void StartBoth() {
     OpenSelected();
-    log.clear();
     rear.ReportPlaying();
     front.ReportPlaying();
+    ASSERT_TRUE(WaitFor([&] { return !control.busy && control.loaded; }));
+    log.clear();
   }
 
   TempHome home;
   ScriptedPrompts prompts;
   ScopedPrompts scope{prompts};
-  FakePacer pacer;
   QStringList log;
   FakePlayer front, rear;
   PlayList list;
@@ -96,22 +101,26 @@ class PlaybackControlTest : public ::testing::Test {
   PlaybackControl control;
 };
 
-TEST_F(PlaybackControlTest, OpensRearThenFrontAndStartsThemTogether) {
+TEST_F(PlaybackControlTest, OpensBothAndStartsThemTogetherAtOnePicture) {
   list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
-  pacer.now = 0;
   OpenSelected();
-  EXPECT_EQ(log, (QStringList{"rear.Open@0", "front.Open@0", "rear.Play@0", "front.Play@200"}));
+  EXPECT_EQ(log, (QStringList{"rear.Open", "front.Open", "rear.Play", "front.Play"}));
   EXPECT_TRUE(rear.muted);
   EXPECT_TRUE(control.frontPresent && control.rearPresent);
   EXPECT_EQ(view.areas, std::make_pair(true, true));
   EXPECT_FALSE(view.playShown);
+  EXPECT_TRUE(control.busy);
 
-  // Nothing starts until both have reported, whichever comes first.
+  // Nothing starts until both have reported, whichever comes first; then both are brought to the
+  // start and released together, once both show it.
   log.clear();
   front.ReportPlaying();
   EXPECT_TRUE(log.isEmpty());
   rear.ReportPlaying();
-  EXPECT_EQ(log, (QStringList{"rear.Play@200", "front.Play@300"}));
+  EXPECT_EQ(log, (QStringList{"front.Pause", "rear.Pause", "front.SetTime(0)", "rear.SetTime(0)"}));
+  EXPECT_TRUE(control.busy);
+  ASSERT_TRUE(WaitFor([&] { return !control.busy; }));
+  EXPECT_EQ(log.mid(4), (QStringList{"front.Play", "rear.Play"}));
   EXPECT_EQ(front.state, PlayerState::Playing);
   EXPECT_EQ(rear.state, PlayerState::Playing);
   EXPECT_TRUE(control.TimerRunning(TIMER_PLAY_TIME));
@@ -125,70 +134,109 @@ TEST_F(PlaybackControlTest, OpensRearThenFrontAndStartsThemTogether) {
   EXPECT_EQ(rear.volume, -1);  // only the front channel is heard
 }
 
-TEST_F(PlaybackControlTest, SeekPausesSetsFrontThenRearAndResumes) {
+TEST_F(PlaybackControlTest, PlayersThatNeverShowTheCommonPictureAreReleasedAfterTheBound) {
   list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
-  StartBoth();
-  ASSERT_TRUE(WaitFor([&] { return control.loaded; }));
-  log.clear();
-  pacer.now = 0;
-  control.OnSliderMoved(5000);  // 30 s of a 60-second pair
-  EXPECT_EQ(log, (QStringList{"front.Pause@0", "rear.Pause@0", "front.SetTime(30000)@100", "rear.SetTime(30000)@300",
-                              "front.Play@300", "rear.Play@400"}));
-
-  // Paused: no pause or resume around the seek.
-  control.Pause();
-  log.clear();
-  pacer.now = 0;
-  control.OnSliderMoved(2500);
-  EXPECT_EQ(log, (QStringList{"front.SetTime(15000)@0", "rear.SetTime(15000)@200"}));
-  EXPECT_EQ(front.state, PlayerState::Paused);
-
-  // The graph: column 162 of 325 on a 60 s pair.
-  log.clear();
-  pacer.now = 0;
-  control.GraphClickSeek(kGraphLeft + 162);
-  EXPECT_EQ(log, (QStringList{"front.SetTime(29907)@0", "rear.SetTime(29907)@200"}));
-  EXPECT_EQ(view.lastColumn, 162);
+  front.settles = rear.settles = false;
+  OpenSelected();
+  rear.ReportPlaying();
+  front.ReportPlaying();
+  QElapsedTimer clock;
+  clock.start();
+  ASSERT_TRUE(WaitFor([&] { return !control.busy; }));
+  EXPECT_GE(clock.elapsed(), kAlignBoundMs - 50);
+  EXPECT_EQ(front.state, PlayerState::Playing);
+  EXPECT_EQ(rear.state, PlayerState::Playing);
 }
 
-TEST_F(PlaybackControlTest, PauseResumeAndStopKeepTheirOrder) {
+TEST_F(PlaybackControlTest, SeeksBringBothToTheTargetAndResumeOnlyWhenPlaying) {
   list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
   StartBoth();
-  ASSERT_TRUE(WaitFor([&] { return control.loaded; }));
-  log.clear();
-  pacer.now = 0;
+  control.OnSliderMoved(5000);  // 30 s of a 60-second pair
+  EXPECT_EQ(log, (QStringList{"front.Pause", "rear.Pause", "front.SetTime(30000)", "rear.SetTime(30000)"}));
+  // Commands that move the players wait for nobody: while both are brought there, they are dropped.
+  control.OnSliderMoved(1000);
   control.Pause();
-  EXPECT_EQ(log, (QStringList{"front.Pause@0", "rear.Pause@0"}));
+  EXPECT_EQ(log.size(), 4);
+  ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
+  EXPECT_EQ(log.mid(4), (QStringList{"front.Play", "rear.Play"}));
+
+  // Paused: the players stay paused at the new time.
+  control.Pause();
+  log.clear();
+  control.OnSliderMoved(2500);
+  ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
+  EXPECT_EQ(log, (QStringList{"front.Pause", "rear.Pause", "front.SetTime(15000)", "rear.SetTime(15000)"}));
+  EXPECT_EQ(front.state, PlayerState::Paused);
+
+  // The graph: column 162 of 325 on a 60 s pair; the display follows once both show it.
+  log.clear();
+  control.GraphClickSeek(kGraphLeft + 162);
+  EXPECT_EQ(view.lastColumn, -1);
+  ASSERT_TRUE(WaitFor([&] { return view.lastColumn == 162; }));
+  EXPECT_EQ(log, (QStringList{"front.Pause", "rear.Pause", "front.SetTime(29907)", "rear.SetTime(29907)"}));
+  EXPECT_EQ(view.slider, 29907 * 10000 / 60000);
+}
+
+// STOP right after the pictures appear, before the rate is applied and the pair counts as loaded.
+TEST_F(PlaybackControlTest, StopRightAfterTheStartIsNotLost) {
+  list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
+  OpenSelected();
+  rear.ReportPlaying();
+  front.ReportPlaying();
+  ASSERT_TRUE(WaitFor([&] { return !control.busy; }));
+  ASSERT_FALSE(control.loaded);
+  control.StopPlayback();
+  EXPECT_EQ(front.state, PlayerState::Stopped);
+  EXPECT_EQ(rear.state, PlayerState::Stopped);
+  QTest::qWait(700);  // the rate timer does not bring it back
+  EXPECT_FALSE(control.loaded);
+  EXPECT_TRUE(view.playShown);
+}
+
+TEST_F(PlaybackControlTest, PauseResumeAndStopAreBackToBack) {
+  list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
+  StartBoth();
+  control.Pause();
+  EXPECT_EQ(log, (QStringList{"front.Pause", "rear.Pause"}));
   EXPECT_TRUE(view.playShown);
   control.PlayCurrent();
-  EXPECT_EQ(log.mid(2), (QStringList{"rear.Play@0", "front.Play@200"}));
+  EXPECT_EQ(log.mid(2), (QStringList{"rear.Play", "front.Play"}));
   EXPECT_FALSE(view.playShown);
 
   log.clear();
-  pacer.now = 0;
   control.StopPlayback();
-  EXPECT_EQ(log, (QStringList{"front.Stop@0", "rear.Stop@500"}));
+  EXPECT_EQ(log, (QStringList{"front.Stop", "rear.Stop"}));
   EXPECT_FALSE(control.loaded);
   EXPECT_EQ(info.sampleCount, 0);
   EXPECT_TRUE(view.playShown);
   EXPECT_FALSE(control.TimerRunning(TIMER_PLAY_TIME));
 }
 
-TEST_F(PlaybackControlTest, RateLadderAndVolumeLimits) {
+TEST_F(PlaybackControlTest, RateLadderVolumeLimitsAndRateStepsRealignThePair) {
   list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
   StartBoth();
-  const std::pair<bool, float> steps[] = {{true, 2}, {true, 4}, {true, 8}, {true, 8},  {false, 4},     {false, 2},
-                                          {false, 1}, {false, 0.5}, {false, 0.25}, {false, 0.125}, {false, 0.125}};
+  const std::pair<bool, float> steps[] = {{true, 2},     {true, 4},      {true, 8},     {true, 8},
+                                          {false, 4},    {false, 2},     {false, 1},    {false, 0.5},
+                                          {false, 0.25}, {false, 0.125}, {false, 0.125}};
   for (const auto& [up, expected] : steps) {
     up ? control.RateUp() : control.RateDown();
+    ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
     EXPECT_EQ(control.playRate, expected);
     EXPECT_EQ(front.rate, expected);
     EXPECT_EQ(rear.rate, expected);
   }
+  front.time = 12000;
   log.clear();
-  pacer.now = 0;
   control.RateUp();
-  EXPECT_EQ(log, (QStringList{"front.SetRate(0.25)@0", "rear.SetRate(0.25)@200"}));
+  EXPECT_EQ(log, (QStringList{"front.SetRate(0.25)", "rear.SetRate(0.25)", "front.Pause", "rear.Pause",
+                              "front.SetTime(12000)", "rear.SetTime(12000)"}));
+  // A step while another is pending changes the value; the players get it when the step ends.
+  control.RateUp();
+  EXPECT_EQ(control.playRate, 0.5f);
+  ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
+  EXPECT_EQ(front.rate, 0.5f);
+  EXPECT_EQ(rear.rate, 0.5f);
+  EXPECT_EQ(front.state, PlayerState::Playing);
 
   control.volumeLevel = 9;
   control.VolumeUp();
@@ -201,19 +249,33 @@ TEST_F(PlaybackControlTest, RateLadderAndVolumeLimits) {
   EXPECT_EQ(front.volume, 0);
 }
 
+// The once-a-second timers, not the painters called by hand: the slider and the time texts follow
+// the leading player.
+TEST_F(PlaybackControlTest, TheTimeDisplayFollowsThePlayerThroughItsTimer) {
+  list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
+  StartBoth();
+  front.time = 30000;
+  ASSERT_TRUE(WaitFor([&] { return view.slider == 5000; }, 2500));
+  EXPECT_EQ(control.elapsedText, QStringLiteral("00:30"));
+  EXPECT_EQ(control.totalText, QStringLiteral("01:00"));
+  front.time = 61000 - 1000;
+  ASSERT_TRUE(WaitFor([&] { return control.elapsedText == QStringLiteral("01:00"); }, 2500));
+}
+
 TEST_F(PlaybackControlTest, EndOfFilePlaysTheNextRowAndTheLastReturnsToIdle) {
   list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
   list.AddPlayItem(Pair(QStringLiteral("20100203_040606")));
   list.Select(0);
   StartBoth();
-  ASSERT_TRUE(WaitFor([&] { return control.loaded; }));
   front.ReportEnd();
-  ASSERT_TRUE(WaitFor([&] { return front.opened == copies.FrontWorkPath() && front.state == PlayerState::Playing &&
-                                   list.GetSelectedItem() == 1; }));
+  ASSERT_TRUE(WaitFor([&] {
+    return front.opened == copies.FrontWorkPath() && front.state == PlayerState::Playing &&
+           list.GetSelectedItem() == 1;
+  }));
   EXPECT_TRUE(control.frontPath.endsWith(QStringLiteral("drf0_20100203_040606.mp4")));
   rear.ReportPlaying();
   front.ReportPlaying();
-  ASSERT_TRUE(WaitFor([&] { return control.loaded; }));
+  ASSERT_TRUE(WaitFor([&] { return control.loaded && !control.busy; }));
   front.ReportEnd();
   ASSERT_TRUE(WaitFor([&] { return !control.loaded && view.playShown; }));
   EXPECT_FALSE(view.transportPlaying);
@@ -250,7 +312,8 @@ TEST_F(PlaybackControlTest, PlayersThatNeverPlayFailTheOpen) {
   list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
   OpenSelected();
   rear.ReportPlaying();  // the front never reports
-  ASSERT_TRUE(WaitFor([&] { return !control.loaded && !control.busy && view.playShown; }, kOpenTimeoutMs + 3000));
+  ASSERT_TRUE(
+      WaitFor([&] { return !control.loaded && !control.busy && view.playShown; }, kOpenTimeoutMs + 3000));
   EXPECT_TRUE(prompts.MessageTexts().join(u'|').contains(QStringLiteral("illegal file")));
   EXPECT_EQ(front.state, PlayerState::Stopped);
 
@@ -258,25 +321,92 @@ TEST_F(PlaybackControlTest, PlayersThatNeverPlayFailTheOpen) {
   prompts.asked.clear();
   front.failOpen = true;
   control.PlayCurrent();
-  ASSERT_TRUE(WaitFor([&] { return prompts.MessageTexts().join(u'|').contains(QStringLiteral("illegal file")); }));
+  ASSERT_TRUE(
+      WaitFor([&] { return prompts.MessageTexts().join(u'|').contains(QStringLiteral("illegal file")); }));
 }
 
-TEST_F(PlaybackControlTest, CloseIsRefusedWhileOpeningAndStopsRearFirst) {
+TEST_F(PlaybackControlTest, AVideoEngineThatCannotStartIsSaidOnce) {
   list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
-  StartBoth();
-  control.busy = true;
-  EXPECT_FALSE(control.ExitSequence());
-  control.busy = false;
-  log.clear();
-  pacer.now = 0;
-  control.volumeLevel = 7;
+  list.AddPlayItem(Pair(QStringLiteral("20100203_040606")));
+  front.engineReady = false;
+  control.PlayCurrent();
+  control.PlayCurrent();
+  EXPECT_EQ(prompts.MessageTexts(),
+            QStringList{QStringLiteral("\nThe video engine could not start: no plug-ins found\n")});
+  EXPECT_FALSE(control.busy);
+  EXPECT_TRUE(front.opened.isEmpty());
+}
+
+// While a pair is being prepared: the seek bar changes nothing, another row takes over cleanly,
+// and a pulled card or CLOSE cancels it.
+TEST_F(PlaybackControlTest, CommandsDuringAnOpenFollowOneRule) {
+  list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
+  list.AddPlayItem(Pair(QStringLiteral("20100203_040606")));
+  list.Select(0);
+  copies.SetCopyThrottle(100);
+  control.PlayCurrent();
+  ASSERT_TRUE(control.busy);
+  control.OnSliderMoving(3000);
+  control.OnSliderMoved(3000);
+  control.Pause();
+  control.PlayCurrent();
+  EXPECT_TRUE(control.busy);
+  ASSERT_TRUE(WaitFor([&] { return front.state == PlayerState::Playing; }));
+  EXPECT_EQ(front.opened, copies.FrontWorkPath());
+  EXPECT_FALSE(view.playShown);
+
+  // Another row while the first still opens: the first ends, the second opens, and nothing of
+  // the first (its copies, its timers) acts on the second.
+  list.Select(1);
+  control.OnPlayRequested();
+  front.ReportPlaying();  // late report of the first open
+  rear.ReportPlaying();
+  ASSERT_TRUE(WaitFor(
+      [&] { return front.state == PlayerState::Playing && control.frontPath.endsWith("040606.mp4"); }));
+  rear.ReportPlaying();
+  front.ReportPlaying();
+  ASSERT_TRUE(WaitFor([&] { return control.loaded && !control.busy; }, 4000));
+  ASSERT_TRUE(WaitFor([&] { return !copies.Status().running; }, 10000));
+  EXPECT_EQ(TempHome::Read(copies.FrontWorkPath()), TempHome::Read(control.frontPath));
+
+  // A card pulled while the next pair is prepared: the open ends at once.
+  list.Select(0);
+  control.OnPlayRequested();
+  ASSERT_TRUE(control.busy);
+  control.CardRemoved(home.File(QStringLiteral("card")));
+  EXPECT_FALSE(control.busy);
+  EXPECT_FALSE(control.loaded);
+  EXPECT_TRUE(view.playShown);
+  QTest::qWait(300);
+  EXPECT_NE(front.state, PlayerState::Playing);
+
+  // CLOSE while an open is pending is not refused: the open is cancelled and the copies go.
+  control.PlayCurrent();
+  ASSERT_TRUE(control.busy);
   EXPECT_TRUE(control.ExitSequence());
-  EXPECT_EQ(log, (QStringList{"rear.Stop@0", "front.Stop@200"}));
   EXPECT_FALSE(QFile::exists(copies.FrontWorkPath()));
-  EXPECT_EQ(TempHome::Read(home.File(QStringLiteral("Env_Setup.txt"))).contains("VOLUME=7"), true);
-  // An end of file arriving while closing does not advance.
-  front.ReportEnd();
-  EXPECT_FALSE(control.TimerRunning(TIMER_END_OF_FILE));
+}
+
+TEST_F(PlaybackControlTest, ACopyWhoseSourceStopsAnsweringEndsThePlayThrough) {
+  // Big enough for one copied block before the source "stops answering" (a long pause).
+  test::RecordingFixture fixture;
+  fixture.Fill(5);
+  fixture.media = QByteArray(3 * 1024 * 1024, 'm');
+  const QString slow = home.Write(QStringLiteral("card/drf0_20100203_040506.mp4"), fixture.Build());
+  list.AddPlayItem(slow);
+  list.AddPlayItem(Pair(QStringLiteral("20100203_040606")));
+  list.Select(0);
+  copies.SetCopyThrottle(30000);
+  control.SetCopyStallTimeout(600);
+  control.PlayCurrent();
+  ASSERT_TRUE(WaitFor(
+      [&] { return prompts.MessageTexts().join(u'|').contains(QStringLiteral("Can't open file.")); }, 5000));
+  EXPECT_FALSE(control.busy);
+  EXPECT_FALSE(control.loaded);
+  EXPECT_TRUE(view.playShown);
+  QTest::qWait(300);
+  EXPECT_EQ(list.GetSelectedItem(), 0);  // the next row is not tried
+  EXPECT_EQ(QFileInfo(copies.FrontWorkPath()).size(), 0);
 }
 
 TEST_F(PlaybackControlTest, NoSelectionAsksForOne) {

@@ -2,15 +2,14 @@
 #include "app/PlayList.h"
 #include "app/TarvikDlg.h"
 #include "app/VideoArea.h"
-#include "ui/controls/SkinButton.h"
-#include "ui/instruments/Dashboard.h"
-#include "recording/DashboardGeometry.h"
-#include "app/Pacer.h"
-#include "player/VideoPlayer.h"
 #include "platform/Prompts.h"
+#include "player/VideoPlayer.h"
+#include "recording/DashboardGeometry.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
+#include "ui/controls/SkinButton.h"
+#include "ui/instruments/Dashboard.h"
 
 #include "camsim/CameraFile.h"
 
@@ -20,6 +19,10 @@
 #include <QProcess>
 #include <QStandardItemModel>
 #include <QStandardPaths>
+#include <QTest>
+
+#include <algorithm>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -29,7 +32,6 @@ namespace {
 using test::WaitFor;
 
 using test::TempHome;
-
 
 class PlaybackTest : public ::testing::Test {
  protected:
@@ -48,12 +50,14 @@ class PlaybackTest : public ::testing::Test {
   }
 
   // A pair of small clips on the card; returns the front path.
-  QString Pair(int minute, int second, const QByteArray& password = {}, int seconds = 3) {
+  QString Pair(int minute, int second, const QByteArray& password = {}, int seconds = 3,
+               const std::optional<PairOptions>& shape = std::nullopt) {
     PairOptions o;
     o.front = QSize(160, 90);
     o.rear = QSize(128, 72);
-    o.seconds = seconds;
     o.fps = 10;
+    if (shape) o = *shape;
+    o.seconds = seconds;
     o.password = password;
     const QDateTime start(QDate(2026, 11, 14), QTime(8, minute, second), Qt::UTC);
     EXPECT_TRUE(WriteRecordingPair(home.File(QStringLiteral("card/Verizivi")), start, o));
@@ -66,8 +70,7 @@ class PlaybackTest : public ::testing::Test {
     if (!window) {
       QDir().mkpath(home.File(QStringLiteral("card")));
       window = std::make_unique<CTarvikDlg>(std::make_unique<CVideoPlayer>(Channel::Front),
-                                            std::make_unique<CVideoPlayer>(Channel::Rear),
-                                            std::make_unique<SleepPacer>());
+                                            std::make_unique<CVideoPlayer>(Channel::Rear));
       window->show();
     }
     return *window;
@@ -75,8 +78,8 @@ class PlaybackTest : public ::testing::Test {
 
   bool BothPlaying() {
     CTarvikDlg& w = Window();
-    return w.FrontPlayer().GetState() == PlayerState::Playing && w.RearPlayer().GetState() == PlayerState::Playing &&
-           !w.Playback().busy;
+    return w.FrontPlayer().GetState() == PlayerState::Playing &&
+           w.RearPlayer().GetState() == PlayerState::Playing && !w.Playback().busy;
   }
 
   QString Messages() const { return prompts.MessageTexts().join(u'|'); }
@@ -99,9 +102,12 @@ TEST_F(PlaybackTest, PlaysPausesSeeksAndChangesRateOnBothPlayers) {
   EXPECT_EQ(w.Playback().totalText, QStringLiteral("00:20"));
 
   w.Command(1005);  // PAUSE
-  ASSERT_TRUE(WaitFor([&] {
-    return w.FrontPlayer().GetState() == PlayerState::Paused && w.RearPlayer().GetState() == PlayerState::Paused;
-  }, 3000));
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        return w.FrontPlayer().GetState() == PlayerState::Paused &&
+               w.RearPlayer().GetState() == PlayerState::Paused;
+      },
+      3000));
   w.Command(1004);  // PLAY resumes
   ASSERT_TRUE(WaitFor([&] { return BothPlaying(); }));
 
@@ -112,18 +118,23 @@ TEST_F(PlaybackTest, PlaysPausesSeeksAndChangesRateOnBothPlayers) {
 
   for (const float expected : {2.0f, 4.0f, 8.0f, 8.0f}) {
     w.Command(1031);
+    ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
     EXPECT_EQ(w.FrontPlayer().GetRate(), expected);
     EXPECT_EQ(w.RearPlayer().GetRate(), expected);
   }
+  // Quick presses while the pair is brought back into step: the value follows every press, the
+  // players get the last one.
   for (int i = 0; i < 7; ++i) w.Command(1019);
   EXPECT_EQ(w.Playback().playRate, 0.125f);
+  ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
   EXPECT_EQ(w.FrontPlayer().GetRate(), 0.125f);
   EXPECT_EQ(w.RearPlayer().GetRate(), 0.125f);
 }
 
 TEST_F(PlaybackTest, TheListPlaysThroughAndSkipsABrokenFile) {
   const QString first = Pair(15, 0, {}, 2);
-  const QString broken = home.Write(QStringLiteral("card/Verizivi/drf0_20261114_081502.mp4"), QByteArray(4096, 'x'));
+  const QString broken =
+      home.Write(QStringLiteral("card/Verizivi/drf0_20261114_081502.mp4"), QByteArray(4096, 'x'));
   const QString last = Pair(15, 4, {}, 2);
   CTarvikDlg& w = Window();
   w.List().LoadChosenFiles({last, broken, first});
@@ -139,7 +150,8 @@ TEST_F(PlaybackTest, ALoneRearRecordingPlays) {
   QFile::remove(home.File(QStringLiteral("card/Verizivi/drf0_20261114_081500.mp4")));
   CTarvikDlg& w = Window();
   w.List().LoadChosenFiles({rear});
-  ASSERT_TRUE(WaitFor([&] { return w.RearPlayer().GetState() == PlayerState::Playing && !w.Playback().busy; }));
+  ASSERT_TRUE(
+      WaitFor([&] { return w.RearPlayer().GetState() == PlayerState::Playing && !w.Playback().busy; }));
   EXPECT_FALSE(w.Playback().frontPresent);
   EXPECT_FALSE(w.FrontArea().isVisible());
   ASSERT_TRUE(WaitFor([&] { return w.RearArea().FramesShown() > 0; }));
@@ -153,8 +165,9 @@ TEST_F(PlaybackTest, AnEncryptedPairAsksOnceForItsPassword) {
   w.List().LoadChosenFiles({locked});
   ASSERT_TRUE(WaitFor([&] { return BothPlaying(); }));
   const auto passwordWindows = [&] {
-    return std::count_if(prompts.asked.begin(), prompts.asked.end(),
-                         [](const ScriptedPrompts::Asked& a) { return a.kind == ScriptedPrompts::Asked::Password; });
+    return std::count_if(prompts.asked.begin(), prompts.asked.end(), [](const ScriptedPrompts::Asked& a) {
+      return a.kind == ScriptedPrompts::Asked::Password;
+    });
   };
   EXPECT_EQ(passwordWindows(), 2);  // the input window, then the re-input window
 
@@ -162,13 +175,18 @@ TEST_F(PlaybackTest, AnEncryptedPairAsksOnceForItsPassword) {
   ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().frontPath == again; }));
   EXPECT_EQ(passwordWindows(), 2);  // the same password is not asked again
 
-  // A user who gives up gets no picture and no message box.
+  // A user who gives up gets no picture and no message box, and the list stops there: the next
+  // row is not tried (its password would be asked for again and again).
   const QString other = Pair(18, 24, "9999", 2);
+  const QString another = Pair(18, 26, "9999", 2);
   prompts.passwordAnswers = {std::nullopt, std::nullopt};
-  w.List().LoadChosenFiles({other});
+  w.List().LoadChosenFiles({other, another});
   ASSERT_TRUE(WaitFor([&] { return passwordWindows() == 4 && !w.Playback().busy; }));
-  QCoreApplication::processEvents();
+  QTest::qWait(1500);
+  EXPECT_EQ(passwordWindows(), 4);
   EXPECT_FALSE(w.Playback().loaded);
+  EXPECT_EQ(w.List().GetSelectedItem(), 0);
+  EXPECT_TRUE(w.Button(1004)->isVisible());
 }
 
 TEST_F(PlaybackTest, PullingTheCardInUseStopsPlaybackOtherCardsChangeNothing) {
@@ -192,6 +210,111 @@ TEST_F(PlaybackTest, PullingTheCardInUseStopsPlaybackOtherCardsChangeNothing) {
   EXPECT_TRUE(w.Button(1004)->isVisible());
 }
 
+// After STOP the rows of a pulled card go as well; rows of other folders stay.
+TEST_F(PlaybackTest, ThePulledCardsRowsGoWhateverIsPlaying) {
+  const QString front = Pair(15, 0, {}, 3);
+  const QString elsewhere =
+      home.Write(QStringLiteral("kept/drf0_20261114_081500.mp4"), TempHome::Read(front));
+  CTarvikDlg& w = Window();
+  w.List().LoadChosenFiles({front, elsewhere});
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().loaded; }));
+  w.Command(1003);  // STOP
+  ASSERT_FALSE(w.Playback().loaded);
+  ASSERT_EQ(w.List().RowCount(), 2);
+  QDir(home.File(QStringLiteral("card"))).removeRecursively();
+  ASSERT_TRUE(WaitFor([&] { return w.List().RowCount() == 1; }, 6000));
+  EXPECT_EQ(w.List().PathAt(0), elsewhere);
+}
+
+// Both pictures show the same frame: each frame of these clips carries its index, read back from
+// the pictures the players deliver. A loose bound (2 frames, on the median of a second's samples
+// after each step), so a loaded machine, where a starved decoder drops a late picture now and
+// then, cannot fail it; the benchmark measures the real figure, worst case included.
+TEST_F(PlaybackTest, FrontAndRearShowTheSameFrame) {
+  PairOptions shape;
+  shape.front = QSize(320, 180);
+  shape.rear = QSize(256, 144);
+  shape.fps = 30;
+  shape.frameCode = true;
+  const QString front = Pair(15, 0, {}, 20, shape);
+  CTarvikDlg& w = Window();
+  int f = -1, r = -1;
+  QObject::connect(&w.FrontPlayer(), &PlayerBase::FrameReady, &w, [&](const QImage& i) { f = ReadFrameCode(i); });
+  QObject::connect(&w.RearPlayer(), &PlayerBase::FrameReady, &w, [&](const QImage& i) { r = ReadFrameCode(i); });
+  // The median difference over `ms`, from 300 ms after the step; the worst goes into the message.
+  int worst = 0;
+  const auto median = [&](int ms) {
+    QTest::qWait(300);
+    std::vector<int> diffs;
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms) {
+      QTest::qWait(15);
+      if (f >= 0 && r >= 0) diffs.push_back(std::abs(f - r));
+    }
+    if (diffs.empty()) return 1000;
+    std::sort(diffs.begin(), diffs.end());
+    worst = diffs.back();
+    return diffs[diffs.size() / 2];
+  };
+  w.List().LoadChosenFiles({front});
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().loaded; }));
+  EXPECT_LE(median(1000), 2) << "after PLAY; worst " << worst;
+  w.Playback().OnSliderMoved(5000);
+  ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
+  EXPECT_LE(median(1000), 2) << "after a seek; worst " << worst;
+  EXPECT_GT(f, 250);
+  w.Command(1005);
+  QTest::qWait(300);
+  EXPECT_LE(std::abs(f - r), 2) << "paused: " << f << " and " << r;
+  w.Command(1004);
+  EXPECT_LE(median(1000), 2) << "resumed; worst " << worst;
+  w.Command(1031);  // ×2
+  ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
+  EXPECT_LE(median(1000), 2 * 2) << "at ×2; worst " << worst;
+}
+
+// PLAY does not wait for the copy: the pair plays while its working copies are still written,
+// and they end up the same bytes as the recordings.
+TEST_F(PlaybackTest, PlaysBeforeTheCopyEndsAndTheCopyEndsWhole) {
+  PairOptions shape;
+  shape.front = QSize(640, 360);
+  shape.rear = QSize(320, 180);
+  shape.fps = 30;
+  const QString front = Pair(15, 0, {}, 12, shape);
+  const QString rear = QString(front).replace(QStringLiteral("drf0_"), QStringLiteral("drf1_"));
+  CTarvikDlg& w = Window();
+  w.Copies().SetCopyRate(400 * 1024);
+  w.List().LoadChosenFiles({front});
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying(); }));
+  EXPECT_TRUE(w.Copies().Status().running) << "the copy was already complete";
+  ASSERT_TRUE(WaitFor([&] { return !w.Copies().Status().running; }, 30000));
+  EXPECT_EQ(TempHome::Read(w.Copies().FrontWorkPath()), TempHome::Read(front));
+  EXPECT_EQ(TempHome::Read(w.Copies().RearWorkPath()), TempHome::Read(rear));
+  EXPECT_EQ(QFileInfo(w.Copies().FrontWorkPath()).permissions() & (QFile::ReadOther | QFile::ReadGroup), 0);
+}
+
+// A card that stops answering fails the open with a message after a bounded time, and the
+// window still closes at once.
+TEST_F(PlaybackTest, AStalledSourceFailsTheOpenAndTheWindowStillCloses) {
+  PairOptions shape;
+  shape.front = QSize(1280, 720);
+  shape.rear = QSize(320, 180);
+  shape.fps = 30;
+  const QString front = Pair(15, 0, {}, 8, shape);  // several copy blocks
+  CTarvikDlg& w = Window();
+  w.Copies().SetCopyThrottle(60000);
+  w.Playback().SetCopyStallTimeout(800);
+  w.List().LoadChosenFiles({front});
+  ASSERT_TRUE(WaitFor([&] { return Messages().contains(QStringLiteral("Can't open file.")); }, 8000));
+  EXPECT_FALSE(w.Playback().busy);
+  EXPECT_FALSE(w.Playback().loaded);
+  QElapsedTimer clock;
+  clock.start();
+  EXPECT_TRUE(w.close());
+  EXPECT_LT(clock.elapsed(), 2000);
+}
+
 // The instruments while a recording plays: needle, cursor, labels and an event mark.
 TEST_F(PlaybackTest, TheDashboardFollowsThePlayingRecording) {
   const QString front = Pair(15, 0, {}, 6);
@@ -210,12 +333,15 @@ TEST_F(PlaybackTest, TheDashboardFollowsThePlayingRecording) {
 
   const MetaSample& sample = w.Info().samples[static_cast<size_t>(SampleIndexAt(w.Info(), seconds))];
   const QPoint tip = NeedleTip(sample.gps.speed, true);
-  EXPECT_EQ(shot.pixelColor(tip).rgb() & 0xFFFFFF, 0xFFFF00u) << "needle tip at " << tip.x() << "," << tip.y();
-  const std::optional<int> cursor = GraphCursorX(w.FrontPlayer().GetLength() / 1000.0, w.FrontPlayer().GetTime() / 1000.0);
+  EXPECT_EQ(shot.pixelColor(tip).rgb() & 0xFFFFFF, 0xFFFF00u)
+      << "needle tip at " << tip.x() << "," << tip.y();
+  const std::optional<int> cursor =
+      GraphCursorX(w.FrontPlayer().GetLength() / 1000.0, w.FrontPlayer().GetTime() / 1000.0);
   ASSERT_TRUE(cursor);
   int red = 0;
   for (int y = 525; y < 620; ++y)
-    for (int x = *cursor - 1; x <= *cursor + 1; ++x) red += (shot.pixelColor(x, y).rgb() & 0xFFFFFF) == 0xFF0000u;
+    for (int x = *cursor - 1; x <= *cursor + 1; ++x)
+      red += (shot.pixelColor(x, y).rgb() & 0xFFFFFF) == 0xFF0000u;
   EXPECT_GT(red, 50);
   EXPECT_FALSE(w.DashLabel(1189)->text().isEmpty());
   EXPECT_FALSE(w.DashLabel(1191)->text().isEmpty());

@@ -1,5 +1,4 @@
 // The settings window saved over the main window: its texts switch language at once.
-#include "app/Pacer.h"
 #include "app/PlayList.h"
 #include "app/TarvikDlg.h"
 #include "platform/Prompts.h"
@@ -25,8 +24,7 @@ TEST(SettingsWindowTest, SavingAnotherLanguageSwitchesTheMainWindowAtOnce) {
   ScriptedPrompts prompts;
   ScopedPrompts scope(prompts);
   WriteViewerSettingInt(QLatin1String(setting::kLanguage), 0);
-  CTarvikDlg window(std::make_unique<CVideoPlayer>(Channel::Front), std::make_unique<CVideoPlayer>(Channel::Rear),
-                    std::make_unique<SleepPacer>());
+  CTarvikDlg window(std::make_unique<CVideoPlayer>(Channel::Front), std::make_unique<CVideoPlayer>(Channel::Rear));
   int reloads = 0;
   QObject::connect(&window, &CTarvikDlg::LanguageChanged, [&] { ++reloads; });
   const auto header = [&](int c) { return window.List().Model()->headerData(c, Qt::Horizontal).toString(); };

@@ -3,6 +3,7 @@
 #include "common/Messages.h"
 #include "crypto/EncryptedRecording.h"
 #include "platform/DataRoot.h"
+#include "platform/MediaStream.h"
 #include "platform/Prompts.h"
 #include "recording/RecordingFixture.h"
 #include "recording/RecordingInfo.h"
@@ -14,8 +15,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace kv {
 namespace {
@@ -254,32 +260,49 @@ TEST_F(WorkingCopiesTest, FrontWorkCopyThatCannotBeMade) {
   EXPECT_FALSE(copies_.HasMetadata());
 }
 
-TEST_F(WorkingCopiesTest, SlowCopyReportsProgress) {
-  const QByteArray front = Recording(5, 4 * 1024 * 1024);  // five copy blocks
+// The head and the tail (index and drive data) come first, so the drive data can be read and the
+// players can start while the middle is still being copied; the copy ends byte-equal.
+TEST_F(WorkingCopiesTest, HeadAndTailFirstThenTheWholeRecording) {
+  const QByteArray front = Recording(5, 4 * 1024 * 1024);  // several copy blocks
   Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), front);
-  copies_.SetCopyThrottle(200);
-  std::vector<std::pair<qint64, qint64>> reports;
-  ASSERT_TRUE(copies_.PrepareWorkingCopies(
-      Front(), Rear(), info_, [&](qint64 done, qint64 total) { reports.emplace_back(done, total); }));
+  copies_.SetCopyThrottle(150);
+  std::atomic<bool> early{false};
+  ASSERT_EQ(copies_.BeginPrepare(Front(), Rear(), [&] { early = true; }), WorkingCopies::Start::Started);
+  ASSERT_TRUE(test::WaitFor([&] { return early.load(); }));
+  const WorkingCopies::CopyStatus status = copies_.Status();
+  EXPECT_TRUE(status.running);
+  EXPECT_LT(status.done, status.total);
+  EXPECT_EQ(status.total, front.size());
+  ASSERT_TRUE(copies_.FinishPrepare(info_));
+  EXPECT_EQ(info_.sampleCount, 5);
+  EXPECT_TRUE(copies_.FrontPresent());
+  EXPECT_EQ(QFileInfo(FrontWorkCopyPath()).size(), front.size());
+
+  // A reader asking for bytes not there yet waits for them.
+  const std::shared_ptr<MediaStream> stream = copies_.FrontStream();
+  ASSERT_TRUE(stream);
+  QByteArray middle(4096, '\0');
+  const std::atomic<bool> abort{false};
+  const qint64 at = front.size() / 2;
+  ASSERT_EQ(stream->ReadAt(at, middle.data(), middle.size(), abort), middle.size());
+  EXPECT_EQ(middle, front.mid(at, middle.size()));
+
+  ASSERT_TRUE(test::WaitFor([&] { return !copies_.Status().running; }, 10000));
+  EXPECT_FALSE(copies_.Status().failed);
   EXPECT_EQ(test::TempHome::Read(FrontWorkCopyPath()), front);
-  ASSERT_GE(reports.size(), 2u);
-  for (const auto& [done, total] : reports) {
-    EXPECT_EQ(total, front.size());
-    EXPECT_GT(done, 0);
-    EXPECT_LE(done, total);
-  }
-  EXPECT_LT(reports.front().first, front.size());  // seen while the copy ran
-  EXPECT_EQ(reports.back().first, front.size());
+  EXPECT_EQ(QFileInfo(FrontWorkCopyPath()).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
 }
 
 TEST_F(WorkingCopiesTest, SourceCutShortDuringTheCopyIsNotUsed) {
   const QString front = Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5, 4 * 1024 * 1024));
   copies_.SetCopyThrottle(200);
-  bool cut = false;
-  EXPECT_FALSE(copies_.PrepareWorkingCopies(front, Rear(), info_, [&](qint64, qint64) {
-    if (!cut) cut = QFile::resize(front, 1000);  // the card is pulled mid-copy
-  }));
-  ASSERT_TRUE(cut);
+  // The card is pulled mid-copy.
+  std::thread cut([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QFile::resize(front, 1000);
+  });
+  EXPECT_FALSE(copies_.PrepareWorkingCopies(front, Rear(), info_));
+  cut.join();
   EXPECT_EQ(prompts_.MessageTexts(), QStringList{Cant(front)});
   EXPECT_FALSE(copies_.FrontPresent());
   EXPECT_EQ(QFileInfo(FrontWorkCopyPath()).size(), 0);
@@ -289,13 +312,41 @@ TEST_F(WorkingCopiesTest, SourceCutShortDuringTheCopyIsNotUsed) {
   const QByteArray rear = Recording(3);
   Plain(QStringLiteral("card/drf1_20100203_040506.mp4"), rear);
   Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5, 4 * 1024 * 1024));
-  cut = false;
-  ASSERT_TRUE(copies_.PrepareWorkingCopies(front, Rear(), info_, [&](qint64, qint64) {
-    if (!cut) cut = QFile::resize(front, 1000);
-  }));
+  std::thread cutAgain([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QFile::resize(front, 1000);
+  });
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(front, Rear(), info_));
+  cutAgain.join();
   EXPECT_FALSE(copies_.FrontPresent());
   EXPECT_TRUE(copies_.RearPresent());
   EXPECT_EQ(info_.sampleCount, 3);
+}
+
+// A working copy that cannot fit is refused before anything is written.
+TEST_F(WorkingCopiesTest, AWorkingCopyThatCannotFitIsRefused) {
+  Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5, 64 * 1024));
+  qputenv("KESTRIVANE_FREE_BYTES", "1000");
+  EXPECT_FALSE(copies_.PrepareWorkingCopies(Front(), Rear(), info_));
+  qunsetenv("KESTRIVANE_FREE_BYTES");
+  EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgLowDiskSpace, FrontWorkCopyPath())});
+  EXPECT_EQ(QFileInfo(FrontWorkCopyPath()).size(), 0);
+}
+
+// A FIFO (or a device) named like a recording would block the first read for ever: it is no
+// recording, and nothing waits on it.
+TEST_F(WorkingCopiesTest, AFifoNamedLikeARecordingIsNotOpened) {
+  QDir().mkpath(home_.File(QStringLiteral("card")));
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Front()).constData(), 0600), 0);
+  const QByteArray rear = Recording(3);
+  Plain(QStringLiteral("card/drf1_20100203_040506.mp4"), rear);
+  ASSERT_TRUE(copies_.PrepareWorkingCopies(Front(), Rear(), info_));
+  EXPECT_FALSE(copies_.FrontPresent());
+  EXPECT_TRUE(copies_.RearPresent());
+
+  QFile::remove(Rear());
+  ASSERT_EQ(::mkfifo(QFile::encodeName(Rear()).constData(), 0600), 0);
+  EXPECT_FALSE(copies_.PrepareWorkingCopies(Front(), Rear(), info_));
 }
 
 TEST_F(WorkingCopiesTest, ResetAndDeleteFiles) {

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -135,6 +136,34 @@ TEST_F(DiskToolsTest, RefusedAndFailedWork) {
   EXPECT_FALSE(RunToEnd(tools, [&] { return tools.Check({'E', true, false}); }, &lines));
   EXPECT_TRUE(lines.join('\n').contains("No device")) << lines.join('\n').toStdString();
   EXPECT_FALSE(RunToEnd(tools, [&] { return tools.Format({'F', "NTFS", "X", 4096, true}); }));
+}
+
+TEST(DiskToolsPlanTest, MountedCardIsUnmountedFirstAndTheToolRunsWithPrivilegeWhenNeeded) {
+  if (DiskTools::FindTool("udisksctl").isEmpty() || DiskTools::FindTool("pkexec").isEmpty())
+    GTEST_SKIP() << "udisks2 or pkexec is not installed";
+  const DiskTools::Step tool{DiskTools::Role::Tool, "/usr/sbin/mkfs.fat", {"-F", "32", "/dev/sdz1"}, {0}, {}};
+  auto lines = [](const std::vector<DiskTools::Step>& steps) {
+    QStringList out;
+    for (const auto& s : steps) out << QFileInfo(s.program).fileName() + ' ' + s.arguments.join(' ');
+    return out;
+  };
+  QString error;
+  const std::vector<DiskTools::Step> card = DiskTools::PlanSteps(tool, "/dev/sdz1", true, false, &error);
+  ASSERT_EQ(card.size(), 3u);
+  const QStringList text = lines(card);
+  EXPECT_EQ(text[0], "udisksctl unmount --no-user-interaction -b /dev/sdz1");
+  EXPECT_TRUE(text[1].startsWith("pkexec ")) << text[1].toStdString();
+  EXPECT_TRUE(text[1].endsWith("/usr/sbin/mkfs.fat -F 32 /dev/sdz1")) << text[1].toStdString();
+  EXPECT_EQ(text[2], "udisksctl mount --no-user-interaction -b /dev/sdz1");
+  // The window shows pkexec and the tool, not the line-buffering wrapper.
+  EXPECT_TRUE(card[1].shown.endsWith("pkexec /usr/sbin/mkfs.fat -F 32 /dev/sdz1"));
+  EXPECT_EQ(card[0].role, DiskTools::Role::Unmount);
+
+  // A writable, unmounted device (an image file) runs the tool alone, without privilege.
+  const QStringList image = lines(DiskTools::PlanSteps(tool, "/tmp/card.img", false, true, &error));
+  ASSERT_EQ(image.size(), 1);
+  EXPECT_FALSE(image[0].contains("pkexec"));
+  EXPECT_TRUE(image[0].endsWith("/usr/sbin/mkfs.fat -F 32 /dev/sdz1"));
 }
 
 TEST(BootSectorTest, RejectsWhatIsNotAFatOrExFatBootSector) {

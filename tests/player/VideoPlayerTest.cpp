@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -17,6 +18,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <optional>
 
@@ -104,14 +106,15 @@ class VideoPlayerTest : public ::testing::Test {
 test::TempHome* VideoPlayerTest::home_ = nullptr;
 QString VideoPlayerTest::clip_;
 
-TEST_F(VideoPlayerTest, PausesAtFirstPlayingThenDeliversFramesAtTheOutputSize) {
+TEST_F(VideoPlayerTest, PausesAtFirstPlayingThenDeliversFramesFittedToTheArea) {
   CVideoPlayer player(Channel::Front);
   ASSERT_TRUE(player.HasEngine());
   QSignalSpy firstPlaying(&player, &PlayerBase::FirstPlaying);
   QSignalSpy frames(&player, &PlayerBase::FrameReady);
   ASSERT_TRUE(player.Open(clip_));
-  // Set between Open and Play, as the video area does: it must apply to this open already.
-  player.SetOutputSize(QSize(120, 68));
+  // Set between Open and Play, as the video area does: it must apply to this open already. The
+  // 16:9 clip keeps its shape in a square area.
+  player.SetOutputSize(QSize(200, 200));
   player.Play();
   ASSERT_TRUE(firstPlaying.wait(kWaitMs));
   ASSERT_TRUE(QTest::qWaitFor([&] { return player.GetState() == PlayerState::Paused; }, kWaitMs));
@@ -128,7 +131,7 @@ TEST_F(VideoPlayerTest, PausesAtFirstPlayingThenDeliversFramesAtTheOutputSize) {
   player.Play();
   ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 5; }, kWaitMs));
   const QImage frame = frames.last().at(0).value<QImage>();
-  EXPECT_EQ(frame.size(), QSize(120, 68));
+  EXPECT_EQ(frame.size(), QSize(200, 112));
   EXPECT_TRUE(QTest::qWaitFor([&] { return player.GetTime() >= pausedAt + 500; }, kWaitMs));
   EXPECT_EQ(firstPlaying.size(), 1);  // resuming is a Playing event too, but not a first one
   player.Pause();
@@ -139,15 +142,15 @@ TEST_F(VideoPlayerTest, OutputSizeChangeWhileRenderingWaitsForTheNextOpen) {
   CVideoPlayer player(Channel::Front);
   QSignalSpy firstPlaying(&player, &PlayerBase::FirstPlaying);
   QSignalSpy frames(&player, &PlayerBase::FrameReady);
-  player.SetOutputSize(QSize(120, 68));
+  player.SetOutputSize(QSize(160, 160));
   ASSERT_TRUE(OpenToFirstPause(player, clip_, firstPlaying));
   player.Play();
   ASSERT_TRUE(frames.wait(kWaitMs));
   // libvlc keeps rendering into the buffer it was given: it must not be swapped under it.
-  player.SetOutputSize(QSize(200, 100));
+  player.SetOutputSize(QSize(80, 200));
   frames.clear();
   ASSERT_TRUE(QTest::qWaitFor([&] { return frames.size() >= 3; }, kWaitMs));
-  EXPECT_EQ(frames.last().at(0).value<QImage>().size(), QSize(120, 68));
+  EXPECT_EQ(frames.last().at(0).value<QImage>().size(), QSize(160, 90));
 
   // The next open renders at the new size; its path has Korean letters and a blank, as a
   // user's folders may.
@@ -158,17 +161,31 @@ TEST_F(VideoPlayerTest, OutputSizeChangeWhileRenderingWaitsForTheNextOpen) {
   frames.clear();
   player.Play();
   ASSERT_TRUE(frames.wait(kWaitMs));
-  EXPECT_EQ(frames.last().at(0).value<QImage>().size(), QSize(200, 100));
+  EXPECT_EQ(frames.last().at(0).value<QImage>().size(), QSize(80, 44));
 }
 
 TEST_F(VideoPlayerTest, SeekAndRate) {
   CVideoPlayer player(Channel::Rear);
   QSignalSpy firstPlaying(&player, &PlayerBase::FirstPlaying);
+  QSignalSpy settled(&player, &PlayerBase::SeekSettled);
   ASSERT_TRUE(OpenToFirstPause(player, clip_, firstPlaying));
 
+  // A paused player shows the picture of the new time, and says so once.
   player.SetTime(1500);
+  ASSERT_TRUE(settled.wait(kWaitMs));
   EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(player.GetTime() - 1500) <= 500; }, kWaitMs))
       << player.GetTime();
+  QTest::qWait(200);
+  EXPECT_EQ(settled.size(), 1);
+  EXPECT_EQ(player.GetState(), PlayerState::Paused);
+
+  // The rate libvlc itself reports, once it has applied it.
+  player.Play();
+  for (const float rate : {2.0f, 0.5f, 1.0f}) {
+    player.SetRate(rate);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return std::abs(player.EngineRate() - rate) < 0.01f; }, kWaitMs))
+        << rate << " reported " << player.EngineRate();
+  }
 
   struct Case {
     float start;
@@ -183,6 +200,56 @@ TEST_F(VideoPlayerTest, SeekAndRate) {
     EXPECT_FLOAT_EQ(returned, c.expected) << c.start << (c.up ? " up" : " down");
     EXPECT_FLOAT_EQ(player.GetRate(), c.expected) << c.start << (c.up ? " up" : " down");
   }
+}
+
+// The clip's bytes, of which only the first `open` can be read until the test opens the rest.
+class GatedStream : public MediaStream {
+ public:
+  explicit GatedStream(QByteArray bytes) : bytes_(std::move(bytes)) {}
+  qint64 Size() const override { return bytes_.size(); }
+  qint64 ReadAt(qint64 offset, char* buffer, qint64 max, const std::atomic<bool>& abort) override {
+    while (offset >= open.load() && offset < bytes_.size()) {
+      waiting = true;
+      if (abort.load()) return -1;
+      QThread::msleep(5);
+    }
+    waiting = false;
+    if (offset >= bytes_.size()) return 0;
+    const qint64 n = std::min({max, bytes_.size() - offset, open.load() - offset});
+    std::memcpy(buffer, bytes_.constData() + offset, static_cast<size_t>(n));
+    return n;
+  }
+  std::atomic<qint64> open{0};
+  std::atomic<bool> waiting{false};
+
+ private:
+  QByteArray bytes_;
+};
+
+TEST_F(VideoPlayerTest, StreamReadsWaitForTheirBytesAndAStopNeverWaitsForThem) {
+  QFile file(clip_);
+  ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+  auto stream = std::make_shared<GatedStream>(file.readAll());
+  CVideoPlayer player(Channel::Front);
+  QSignalSpy firstPlaying(&player, &PlayerBase::FirstPlaying);
+
+  // Nothing there yet: the player waits in its read, and Stop still returns at once.
+  ASSERT_TRUE(player.OpenStream(stream, QStringLiteral("working copy")));
+  player.Play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stream->waiting.load(); }, kWaitMs));
+  QElapsedTimer clock;
+  clock.start();
+  player.Stop();
+  EXPECT_LT(clock.elapsed(), 2000);
+
+  // The bytes arrive while it waits: it plays.
+  ASSERT_TRUE(player.OpenStream(stream, QStringLiteral("working copy")));
+  player.Play();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return stream->waiting.load(); }, kWaitMs));
+  EXPECT_EQ(firstPlaying.size(), 0);
+  stream->open = stream->Size();
+  ASSERT_TRUE(firstPlaying.wait(kWaitMs));
+  EXPECT_NEAR(player.GetLength(), 3000, 200);
 }
 
 TEST_F(VideoPlayerTest, EachOpenReportsItsOwnEventsOnce) {
@@ -224,7 +291,8 @@ TEST_F(VideoPlayerTest, SnapshotOnlyWhilePlayingOrPausedAtTheVideosOwnSize) {
   // The self-pause may come before the first picture: play until one is shown, then pause.
   player.Play();
   ASSERT_TRUE(frames.wait(kWaitMs));
-  EXPECT_EQ(frames.first().at(0).value<QImage>().size(), CVideoPlayer::kDefaultOutputSize);
+  // Shown letterboxed in the video area, saved at the video's own size.
+  EXPECT_EQ(frames.first().at(0).value<QImage>().size(), QSize(436, 244));
   player.Pause();
   ASSERT_TRUE(QTest::qWaitFor([&] { return player.GetState() == PlayerState::Paused; }, kWaitMs));
 
@@ -330,6 +398,22 @@ TEST_F(VideoPlayerTest, WithoutAnEngineEveryCallIsHarmless) {
   EXPECT_EQ(player.TakeSnapshot(home_->File("noengine.png")), 0);
 }
 
+TEST(VideoPlayerFit, FramesKeepThePicturesShapeInEvenSizes) {
+  const struct {
+    QSize video, area, expected;
+  } cases[] = {
+      {{1920, 1080}, {437, 328}, {436, 244}},  // 16:9 letterboxed in the 4:3 area
+      {{1920, 1088}, {437, 328}, {436, 244}},  // the decoder's padded height is still 16:9
+      {{640, 480}, {437, 328}, {436, 326}},    // 4:3 fills it, sizes made even
+      {{480, 640}, {437, 328}, {246, 328}},    // upright: pillarboxed
+      {{1920, 1080}, {0, 328}, {}},            // no area, no frames
+      {{0, 0}, {437, 328}, {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CVideoPlayer::FittedSize(c.video, c.area), c.expected)
+        << c.video.width() << "x" << c.video.height();
+}
+
 TEST(VideoPlayerOptions, VerboseOnlyOnRequestAndExtraWordsLast) {
   const ScopedEnv args("KESTRIVANE_VLC_ARGS", "  --aout=dummy \t --no-audio ");
   for (const bool verbose : {false, true}) {
@@ -341,6 +425,10 @@ TEST(VideoPlayerOptions, VerboseOnlyOnRequestAndExtraWordsLast) {
       EXPECT_EQ(options[options.size() - 2], "--aout=dummy");
       EXPECT_EQ(options.back(), "--no-audio");
       EXPECT_EQ(std::count(options.begin(), options.end(), "-vvv"), verbose ? 1 : 0);
+      EXPECT_EQ(std::count(options.begin(), options.end(), "--quiet"), verbose ? 0 : 1);
+      // Options libvlc 3 no longer has would warn on every engine.
+      EXPECT_EQ(std::count(options.begin(), options.end(), "--no-overlay"), 0);
+      EXPECT_EQ(std::count(options.begin(), options.end(), "--plugin-path=plugins"), 0);
       EXPECT_EQ(std::count(options.begin(), options.end(), "-I"), 0);
       EXPECT_EQ(std::count(options.begin(), options.end(), "--snapshot-format=png"), 1);
       EXPECT_EQ(std::count(options.begin(), options.end(), "--audio-replay-gain-mode=track"),

@@ -82,22 +82,49 @@ std::optional<Box> BoxAt(QFile& file, qint64 offset, qint64 end) {
 }
 
 QString Label(const Box& box) {
-  return QStringLiteral("%1 box of %2 bytes at %3").arg(QString::fromLatin1(box.type)).arg(box.size).arg(box.offset);
+  return QStringLiteral("%1 box of %2 bytes at %3")
+      .arg(QString::fromLatin1(box.type))
+      .arg(box.size)
+      .arg(box.offset);
 }
 
 bool CheckVideo(int width, int height, int seconds, int fps) {
   if (width < 16 || height < 16 || width > 4096 || height > 4096 || width % 2 || height % 2)
     return Fail(QStringLiteral("video size %1x%2: both must be even, 16 to 4096").arg(width).arg(height));
-  if (seconds < 1 || seconds > 3600) return Fail(QStringLiteral("clip length %1 s: must be 1 to 3600").arg(seconds));
+  if (seconds < 1 || seconds > 3600)
+    return Fail(QStringLiteral("clip length %1 s: must be 1 to 3600").arg(seconds));
   if (fps < 1 || fps > 120) return Fail(QStringLiteral("frame rate %1: must be 1 to 120").arg(fps));
   return true;
+}
+
+// A black band along the bottom with kFrameCodeBits white or black blocks: the frame's index in
+// binary, lowest bit on the left. Blocks are large so scaling and compression keep them readable.
+QString FrameCodeFilter(int width, int height) {
+  const int bandTop = height - height / 6;
+  const int bandHeight = height - bandTop;
+  QStringList boxes;
+  boxes << QStringLiteral("drawbox=x=0:y=%1:w=%2:h=%3:color=black:t=fill")
+               .arg(bandTop)
+               .arg(width)
+               .arg(bandHeight);
+  for (int bit = 0; bit < kFrameCodeBits; ++bit) {
+    const int x0 = bit * width / kFrameCodeBits;
+    const int x1 = (bit + 1) * width / kFrameCodeBits;
+    boxes << QStringLiteral("drawbox=x=%1:y=%2:w=%3:h=%4:color=white:t=fill:enable='mod(floor(n/%5),2)'")
+                 .arg(x0 + 2)
+                 .arg(bandTop + 2)
+                 .arg(x1 - x0 - 4)
+                 .arg(bandHeight - 4)
+                 .arg(1 << bit);
+  }
+  return boxes.join(u',');
 }
 
 // ffmpeg encoding one clip in the background, so a pair's two channels encode at the same time.
 class FfmpegJob {
  public:
   bool Start(const QString& out, int width, int height, int seconds, int fps, const QString& label,
-             const QDateTime& startUtc) {
+             const QDateTime& startUtc, bool frameCode = false) {
     out_ = out;
     part_ = out + QStringLiteral(".part");  // the output appears whole or not at all
     const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
@@ -108,26 +135,51 @@ class FfmpegJob {
     // The label goes into filter syntax, where quotes, colons and backslashes mean something.
     QString text;
     for (QChar c : label)
-      text += (c.isLetterOrNumber() && c.unicode() < 128) || c == u' ' || c == u'-' || c == u'_' ? c : QChar(u'_');
+      text += (c.isLetterOrNumber() && c.unicode() < 128) || c == u' ' || c == u'-' || c == u'_'
+                  ? c
+                  : QChar(u'_');
     QString font;
-    if (QFileInfo::exists(QString::fromLatin1(kDejaVuSans))) font = QStringLiteral("fontfile=%1:").arg(QString::fromLatin1(kDejaVuSans));
-    const QString draw =
-        QStringLiteral("drawtext=%1text='%2  %{pts\\:gmtime\\:%3}':x=6:y=6:fontsize=%4:fontcolor=white:"
-                       "box=1:boxcolor=black@0.55:boxborderw=3")
-            .arg(font, text)
-            .arg(startUtc.toSecsSinceEpoch())
-            .arg(std::max(8, height / 16));
+    if (QFileInfo::exists(QString::fromLatin1(kDejaVuSans)))
+      font = QStringLiteral("fontfile=%1:").arg(QString::fromLatin1(kDejaVuSans));
+    const QString draw = QStringLiteral(
+                             "drawtext=%1text='%2  %{pts\\:gmtime\\:%3}':x=6:y=6:fontsize=%4:fontcolor=white:"
+                             "box=1:boxcolor=black@0.55:boxborderw=3")
+                             .arg(font, text)
+                             .arg(startUtc.toSecsSinceEpoch())
+                             .arg(std::max(8, height / 16));
+    const QString filters = frameCode ? FrameCodeFilter(width, height) + u',' + draw : draw;
     const qint64 bitrate = std::max<qint64>(40000, qint64{width} * height * fps / 25);
-    const QStringList args = {
-        QStringLiteral("-hide_banner"), QStringLiteral("-nostdin"), QStringLiteral("-loglevel"),
-        QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"),
-        QStringLiteral("-i"),
-        QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4").arg(width).arg(height).arg(fps).arg(seconds),
-        QStringLiteral("-vf"), draw, QStringLiteral("-an"), QStringLiteral("-c:v"), QStringLiteral("libx264"),
-        QStringLiteral("-preset"), QStringLiteral("ultrafast"), QStringLiteral("-pix_fmt"),
-        QStringLiteral("yuv420p"), QStringLiteral("-b:v"), QString::number(bitrate), QStringLiteral("-g"),
-        QString::number(fps), QStringLiteral("-brand"), QStringLiteral("mp42"), QStringLiteral("-f"),
-        QStringLiteral("mp4"), part_};
+    const QStringList args = {QStringLiteral("-hide_banner"),
+                              QStringLiteral("-nostdin"),
+                              QStringLiteral("-loglevel"),
+                              QStringLiteral("error"),
+                              QStringLiteral("-y"),
+                              QStringLiteral("-f"),
+                              QStringLiteral("lavfi"),
+                              QStringLiteral("-i"),
+                              QStringLiteral("testsrc2=size=%1x%2:rate=%3:duration=%4")
+                                  .arg(width)
+                                  .arg(height)
+                                  .arg(fps)
+                                  .arg(seconds),
+                              QStringLiteral("-vf"),
+                              filters,
+                              QStringLiteral("-an"),
+                              QStringLiteral("-c:v"),
+                              QStringLiteral("libx264"),
+                              QStringLiteral("-preset"),
+                              QStringLiteral("ultrafast"),
+                              QStringLiteral("-pix_fmt"),
+                              QStringLiteral("yuv420p"),
+                              QStringLiteral("-b:v"),
+                              QString::number(bitrate),
+                              QStringLiteral("-g"),
+                              QString::number(fps),
+                              QStringLiteral("-brand"),
+                              QStringLiteral("mp42"),
+                              QStringLiteral("-f"),
+                              QStringLiteral("mp4"),
+                              part_};
     process_ = std::make_unique<QProcess>();
     process_->setProcessChannelMode(QProcess::MergedChannels);
     process_->start(ffmpeg, args);
@@ -158,7 +210,9 @@ class FfmpegJob {
       return Fail(QStringLiteral("cannot write %1").arg(out_));
     }
     QFile::remove(part_);
-    return Fail(done ? QStringLiteral("ffmpeg failed (exit code %1) making %2: %3").arg(code).arg(out_, output.right(600))
+    return Fail(done ? QStringLiteral("ffmpeg failed (exit code %1) making %2: %3")
+                           .arg(code)
+                           .arg(out_, output.right(600))
                      : QStringLiteral("ffmpeg did not finish %1 within ten minutes").arg(out_));
   }
 
@@ -169,12 +223,34 @@ class FfmpegJob {
 
 }  // namespace
 
-QString CamSimError() { return camsim_detail::g_lastError; }
+QString CamSimError() {
+  return camsim_detail::g_lastError;
+}
 
-bool FfmpegAvailable() { return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty(); }
+int ReadFrameCode(const QImage& picture) {
+  // The code fills the picture's width; a letterboxed frame is cut to its picture first.
+  const QImage img = picture.convertToFormat(QImage::Format_RGB32);
+  if (img.width() < kFrameCodeBits * 2 || img.height() < 12) return -1;
+  const int bandTop = img.height() - img.height() / 6;
+  const int y = (bandTop + img.height()) / 2;
+  int value = 0;
+  for (int bit = 0; bit < kFrameCodeBits; ++bit) {
+    const int x = (2 * bit + 1) * img.width() / (2 * kFrameCodeBits);
+    if (qGray(img.pixel(x, y)) > 128) value |= 1 << bit;
+  }
+  // The band's left edge is black in every frame: a picture without the band is no code.
+  if (qGray(img.pixel(0, y)) > 64) return -1;
+  return value;
+}
+
+bool FfmpegAvailable() {
+  return !QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty();
+}
 
 QString RecordingFileName(int channel, const QDateTime& startUtc) {
-  return QStringLiteral("drf%1_%2.mp4").arg(channel == 0 ? 0 : 1).arg(startUtc.toUTC().toString(QStringLiteral("yyyyMMdd_HHmmss")));
+  return QStringLiteral("drf%1_%2.mp4")
+      .arg(channel == 0 ? 0 : 1)
+      .arg(startUtc.toUTC().toString(QStringLiteral("yyyyMMdd_HHmmss")));
 }
 
 bool MakeVideo(const QString& out, int width, int height, int seconds, int fps, const QString& label,
@@ -183,9 +259,12 @@ bool MakeVideo(const QString& out, int width, int height, int seconds, int fps, 
   return job.Start(out, width, height, seconds, fps, label, startUtc) && job.Finish();
 }
 
-std::optional<QByteArray> DriveDataContainer(const std::vector<DriveSample>& samples, DriveDataLayout layout) {
+std::optional<QByteArray> DriveDataContainer(const std::vector<DriveSample>& samples,
+                                             DriveDataLayout layout) {
   if (samples.size() > static_cast<size_t>(kMaxSamples)) {
-    Fail(QStringLiteral("%1 samples: the viewer refuses more than %2 in one recording").arg(samples.size()).arg(kMaxSamples));
+    Fail(QStringLiteral("%1 samples: the viewer refuses more than %2 in one recording")
+             .arg(samples.size())
+             .arg(kMaxSamples));
     return std::nullopt;
   }
   const uint32_t n = static_cast<uint32_t>(samples.size());
@@ -221,30 +300,41 @@ std::optional<QByteArray> DriveDataContainer(const std::vector<DriveSample>& sam
 bool ToCameraLayout(const QString& ffmpegMp4, const QString& out, const std::vector<DriveSample>* samples,
                     DriveDataLayout layout) {
   QFile in(ffmpegMp4);
-  if (!in.open(QIODevice::ReadOnly)) return Fail(QStringLiteral("cannot open %1: %2").arg(ffmpegMp4, in.errorString()));
+  if (!in.open(QIODevice::ReadOnly))
+    return Fail(QStringLiteral("cannot open %1: %2").arg(ffmpegMp4, in.errorString()));
   const qint64 end = in.size();
   auto refuse = [&](const QString& why) {
-    return Fail(QStringLiteral("%1 is not laid out as ffmpeg writes it (ftyp, free, mdat, moov): %2").arg(ffmpegMp4, why));
+    return Fail(QStringLiteral("%1 is not laid out as ffmpeg writes it (ftyp, free, mdat, moov): %2")
+                    .arg(ffmpegMp4, why));
   };
 
   const std::optional<Box> ftyp = BoxAt(in, 0, end);
   if (!ftyp || ftyp->type != "ftyp") return refuse(QStringLiteral("no ftyp box at the start"));
   // Major brand, minor version and whole compatible brands: the box must be 16 + 4k bytes.
-  if (ftyp->size < 16 || (ftyp->size - 16) % 4 != 0) return refuse(Label(*ftyp) + QStringLiteral(" has a broken size"));
+  if (ftyp->size < 16 || (ftyp->size - 16) % 4 != 0)
+    return refuse(Label(*ftyp) + QStringLiteral(" has a broken size"));
   QByteArray ftypBytes(static_cast<qsizetype>(ftyp->size), '\0');
   if (!ReadAt(in, 0, ftypBytes.data(), ftyp->size)) return refuse(QStringLiteral("cannot read ftyp"));
   if (!ftypBytes.mid(8, 3).startsWith("mp4"))
-    return refuse(QStringLiteral("major brand \"%1\" is not mp4x (use -brand mp42)").arg(QString::fromLatin1(ftypBytes.mid(8, 4))));
+    return refuse(QStringLiteral("major brand \"%1\" is not mp4x (use -brand mp42)")
+                      .arg(QString::fromLatin1(ftypBytes.mid(8, 4))));
 
   const std::optional<Box> free = BoxAt(in, ftyp->size, end);
   if (!free || free->type != "free" || free->size != 8)
-    return refuse(free ? Label(*free) + QStringLiteral(" where an 8-byte free box belongs") : QStringLiteral("nothing after ftyp"));
+    return refuse(free ? Label(*free) + QStringLiteral(" where an 8-byte free box belongs")
+                       : QStringLiteral("nothing after ftyp"));
   const std::optional<Box> mdat = BoxAt(in, free->offset + free->size, end);
-  if (!mdat || mdat->type != "mdat") return refuse(mdat ? Label(*mdat) + QStringLiteral(" where mdat belongs") : QStringLiteral("no whole mdat box after free"));
+  if (!mdat || mdat->type != "mdat")
+    return refuse(mdat ? Label(*mdat) + QStringLiteral(" where mdat belongs")
+                       : QStringLiteral("no whole mdat box after free"));
   const std::optional<Box> moov = BoxAt(in, mdat->offset + mdat->size, end);
-  if (!moov || moov->type != "moov") return refuse(moov ? Label(*moov) + QStringLiteral(" where moov belongs") : QStringLiteral("no whole moov box after mdat"));
-  if (moov->offset + moov->size != end) return refuse(QStringLiteral("%1 bytes follow moov").arg(end - moov->offset - moov->size));
-  if (mdat->size > kMaxBoxSize || moov->size > kMaxBoxSize) return refuse(QStringLiteral("a box is over 2 GB"));
+  if (!moov || moov->type != "moov")
+    return refuse(moov ? Label(*moov) + QStringLiteral(" where moov belongs")
+                       : QStringLiteral("no whole moov box after mdat"));
+  if (moov->offset + moov->size != end)
+    return refuse(QStringLiteral("%1 bytes follow moov").arg(end - moov->offset - moov->size));
+  if (mdat->size > kMaxBoxSize || moov->size > kMaxBoxSize)
+    return refuse(QStringLiteral("a box is over 2 GB"));
 
   // The viewer wants a version-0 mvhd (108 bytes) first in moov, with a non-zero duration.
   unsigned char mvhd[kMvhdSize];
@@ -261,7 +351,8 @@ bool ToCameraLayout(const QString& ffmpegMp4, const QString& out, const std::vec
   }
 
   QSaveFile file(out);
-  if (!file.open(QIODevice::WriteOnly)) return Fail(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
+  if (!file.open(QIODevice::WriteOnly))
+    return Fail(QStringLiteral("cannot write %1: %2").arg(out, file.errorString()));
   // ftyp takes the free box's 8 bytes as two more compatible brands; mdat stays where it was.
   QByteArray head;
   AppendBigEndian32(head, static_cast<uint32_t>(ftyp->size + 8));
@@ -294,7 +385,8 @@ std::optional<std::vector<DriveSample>> ReadCameraDriveData(const QString& path)
   if (IsEncryptedRecording(path)) return none(QStringLiteral("not a plain recording (encrypted?)"));
   const std::optional<Box> ftyp = BoxAt(in, 0, end);
   const std::optional<Box> mdat = ftyp ? BoxAt(in, ftyp->size, end) : std::nullopt;
-  const std::optional<Box> moov = mdat && mdat->type == "mdat" ? BoxAt(in, mdat->offset + mdat->size, end) : std::nullopt;
+  const std::optional<Box> moov =
+      mdat && mdat->type == "mdat" ? BoxAt(in, mdat->offset + mdat->size, end) : std::nullopt;
   if (!moov || moov->type != "moov") return none(QStringLiteral("not in the camera's layout"));
   const std::optional<Box> container = BoxAt(in, moov->offset + moov->size, end);
   if (!container) return none(QStringLiteral("has no drive data"));
@@ -307,7 +399,8 @@ std::optional<std::vector<DriveSample>> ReadCameraDriveData(const QString& path)
   if (count > kMaxRead) return none(QStringLiteral("has too many samples"));
   std::vector<DriveSample> samples(static_cast<size_t>(count));
   QByteArray bytes(static_cast<qsizetype>(count * 4), '\0');
-  if (!ReadAt(in, times->offset + kBoxHeader, bytes.data(), count * 4)) return none(QStringLiteral("cannot read stamps"));
+  if (!ReadAt(in, times->offset + kBoxHeader, bytes.data(), count * 4))
+    return none(QStringLiteral("cannot read stamps"));
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
   for (qint64 i = 0; i < count; ++i) samples[static_cast<size_t>(i)].stamp = LittleEndian32(p + 4 * i);
 
@@ -317,7 +410,8 @@ std::optional<std::vector<DriveSample>> ReadCameraDriveData(const QString& path)
     if (record == 0) continue;
     const qint64 n = std::min((box->size - kBoxHeader) / record, count);
     bytes.resize(static_cast<qsizetype>(n * record));
-    if (!ReadAt(in, box->offset + kBoxHeader, bytes.data(), n * record)) return none(QStringLiteral("cannot read ") + QString::fromLatin1(box->type));
+    if (!ReadAt(in, box->offset + kBoxHeader, bytes.data(), n * record))
+      return none(QStringLiteral("cannot read ") + QString::fromLatin1(box->type));
     p = reinterpret_cast<const unsigned char*>(bytes.constData());
     for (qint64 i = 0; i < n; ++i) {
       DriveSample& s = samples[static_cast<size_t>(i)];
@@ -327,8 +421,10 @@ std::optional<std::vector<DriveSample>> ReadCameraDriveData(const QString& path)
         s.y = std::bit_cast<float>(LittleEndian32(r + 4));
         s.z = std::bit_cast<float>(LittleEndian32(r + 8));
       } else {
-        s.latitude = QByteArray(reinterpret_cast<const char*>(r), qstrnlen(reinterpret_cast<const char*>(r), 12));
-        s.longitude = QByteArray(reinterpret_cast<const char*>(r + 12), qstrnlen(reinterpret_cast<const char*>(r + 12), 12));
+        s.latitude =
+            QByteArray(reinterpret_cast<const char*>(r), qstrnlen(reinterpret_cast<const char*>(r), 12));
+        s.longitude = QByteArray(reinterpret_cast<const char*>(r + 12),
+                                 qstrnlen(reinterpret_cast<const char*>(r + 12), 12));
         s.speedTenths = LittleEndian32(r + 24);
       }
     }
@@ -337,14 +433,16 @@ std::optional<std::vector<DriveSample>> ReadCameraDriveData(const QString& path)
 }
 
 bool WriteRecordingPair(const QString& folder, const QDateTime& startUtc, const PairOptions& options) {
-  if (folder.isEmpty() || !startUtc.isValid()) return Fail(QStringLiteral("a pair needs a folder and a start time"));
+  if (folder.isEmpty() || !startUtc.isValid())
+    return Fail(QStringLiteral("a pair needs a folder and a start time"));
   const QDateTime start = startUtc.toUTC();
   std::vector<DriveSample> samples;
   switch (options.driveData) {
     case DriveDataSource::Synthetic:
       // Ten samples a second, fewer on clips so long that the viewer's 9000 would be passed.
-      samples = SyntheticDrive(start, options.seconds, std::clamp(kMaxSamples / std::max(options.seconds, 1), 1, 10),
-                               options.seed, options.profile);
+      samples = SyntheticDrive(start, options.seconds,
+                               std::clamp(kMaxSamples / std::max(options.seconds, 1), 1, 10), options.seed,
+                               options.profile);
       break;
     case DriveDataSource::Csv: {
       QString error;
@@ -363,14 +461,16 @@ bool WriteRecordingPair(const QString& folder, const QDateTime& startUtc, const 
   // Everything that can be refused is refused before any time goes into video or any folder is made.
   if (data && !DriveDataContainer(samples, options.layout)) return false;
   if (!CheckVideo(options.front.width(), options.front.height(), options.seconds, options.fps) ||
-      (options.withRear && !CheckVideo(options.rear.width(), options.rear.height(), options.seconds, options.fps)))
+      (options.withRear &&
+       !CheckVideo(options.rear.width(), options.rear.height(), options.seconds, options.fps)))
     return false;
   if (!options.password.isEmpty() && (options.password.size() > 15 || options.password.contains('\0')))
     return Fail(QStringLiteral("a password is 1 to 15 bytes without a zero byte"));
 
   if (!QDir().mkpath(folder)) return Fail(QStringLiteral("cannot make the folder %1").arg(folder));
   QTemporaryDir work;
-  if (!work.isValid()) return Fail(QStringLiteral("cannot make a temporary folder: %1").arg(work.errorString()));
+  if (!work.isValid())
+    return Fail(QStringLiteral("cannot make a temporary folder: %1").arg(work.errorString()));
 
   const int channels = options.withRear ? 2 : 1;
   const std::array<QSize, 2> sizes = {options.front, options.rear};
@@ -380,9 +480,9 @@ bool WriteRecordingPair(const QString& folder, const QDateTime& startUtc, const 
   QString firstError;
   for (int c = 0; c < channels; ++c) {
     const QSize size = sizes[static_cast<size_t>(c)];
-    ok[static_cast<size_t>(c)] = jobs[static_cast<size_t>(c)].Start(work.filePath(QStringLiteral("raw%1.mp4").arg(c)), size.width(),
-                                                                     size.height(), options.seconds, options.fps,
-                                                                     labels[static_cast<size_t>(c)], start);
+    ok[static_cast<size_t>(c)] = jobs[static_cast<size_t>(c)].Start(
+        work.filePath(QStringLiteral("raw%1.mp4").arg(c)), size.width(), size.height(), options.seconds,
+        options.fps, labels[static_cast<size_t>(c)], start, options.frameCode);
     if (!ok[static_cast<size_t>(c)] && firstError.isEmpty()) firstError = CamSimError();
   }
   for (int c = 0; c < channels; ++c) {

@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QImage>
 #include <QSize>
 #include <QString>
 
@@ -69,7 +70,16 @@ struct PairOptions {
   std::vector<DriveSample> samples;             // Given
   QByteArray password;                          // 8-bit; empty for a plain pair
   bool withRear = true;
+  // Each frame carries its own index as a block code along its bottom (ReadFrameCode reads it).
+  bool frameCode = false;
 };
+
+// Bits of the frame code: frames 0 to 4095 (over two minutes at 30 fps).
+inline constexpr int kFrameCodeBits = 12;
+
+// The frame index a picture of a frame-coded recording carries, or -1 when none is readable. The
+// picture is the video as shown, at any size, without letterbox bars.
+int ReadFrameCode(const QImage& picture);
 
 // Writes drf0_<start>.mp4 and (unless withRear is false) drf1_<start>.mp4 into `folder` (made
 // when missing), both carrying the same drive data; with a password both are encrypted as the

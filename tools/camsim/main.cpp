@@ -24,13 +24,14 @@ const char kUsage[] =
     "\n"
     "  camsim pair DIR --start YYYYMMDD_HHMMSS [--seconds N] [--csv FILE | --no-drive-data]\n"
     "                  [--password P] [--front WxH] [--rear WxH] [--no-rear]\n"
-    "                  [--fps N] [--seed N] [--parking] [--time-only]\n"
+    "                  [--fps N] [--seed N] [--parking] [--time-only] [--frame-code]\n"
     "      drf0_<start>.mp4 and drf1_<start>.mp4 in DIR: test video (front 640x360, rear 480x270,\n"
     "      30 s, 30 fps by default) with drive data: a synthetic drive (--seed picks one,\n"
     "      --parking a parked car), the samples of a CSV file (header\n"
     "      stamp,x,y,z,latitude,longitude,speed_kmh; stamp as \"YYYY-MM-DD HH:MM:SS\" or seconds;\n"
     "      positions as ddmm.mmmm texts), or none (--no-drive-data: no container at all;\n"
     "      --time-only: a container with time stamps only). --password encrypts both files.\n"
+    "      --frame-code draws each frame's index as a block code along the bottom.\n"
     "  camsim log FILE --start YYYYMMDD_HHMMSS [--days N]\n"
     "      A driving log of N days (default 2), one 12-minute drive a day at the start's time.\n"
     "  camsim event DIR RECORDING_NAME [--threshold G]\n"
@@ -114,7 +115,8 @@ std::optional<int> ParseInt(const QString& text, int low, int high) {
 }
 
 int Pair(const QStringList& words) {
-  const Options o(words, {QStringLiteral("--no-drive-data"), QStringLiteral("--no-rear"), QStringLiteral("--parking"), QStringLiteral("--time-only")},
+  const Options o(words, {QStringLiteral("--no-drive-data"), QStringLiteral("--no-rear"), QStringLiteral("--parking"), QStringLiteral("--time-only"),
+                   QStringLiteral("--frame-code")},
                   {QStringLiteral("--start"), QStringLiteral("--seconds"), QStringLiteral("--csv"), QStringLiteral("--password"), QStringLiteral("--front"),
                    QStringLiteral("--rear"), QStringLiteral("--fps"), QStringLiteral("--seed")});
   if (!o.Error().isEmpty()) return Failed(o.Error());
@@ -153,6 +155,7 @@ int Pair(const QStringList& words) {
   }
   if (o.Has(QStringLiteral("--no-drive-data"))) p.driveData = DriveDataSource::None;
   if (o.Has(QStringLiteral("--parking"))) p.profile = DriveProfile::Parking;
+  if (o.Has(QStringLiteral("--frame-code"))) p.frameCode = true;
   if (o.Has(QStringLiteral("--time-only"))) p.layout = DriveDataLayout::TimeOnly;
   if (o.Has(QStringLiteral("--password"))) {
     p.password = ToAnsi(o.Value(QStringLiteral("--password")));

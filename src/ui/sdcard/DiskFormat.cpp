@@ -81,9 +81,15 @@ CDiskFormat::CDiskFormat(char letter, QWidget* parent)
   setMinimumWidth(460);
 
   connect(tools_, &DiskTools::Progress, progress_, &QProgressBar::setValue);
+  // What runs stays in view; under it the tool's latest line.
   connect(tools_, &DiskTools::TextLine, this, [this](const QString& line) {
+    if (line.startsWith(QLatin1String("Running: "))) {
+      running_ = line;
+      status_->setText(line);
+      return;
+    }
     lastLine_ = line;
-    status_->setText(line);
+    status_->setText(running_.isEmpty() ? line : running_ + u'\n' + line);
   });
   connect(tools_, &DiskTools::Done, this, &CDiskFormat::OnDone);
   Refresh();
@@ -123,6 +129,7 @@ void CDiskFormat::Format() {
   request.quick = fast_->isChecked();
   afterUnit_->setText(AllocationUnitText(request.clusterBytes));
   lastLine_.clear();
+  running_.clear();
   SetBusy(true);
   progress_->setValue(0);
   if (tools_->Format(request) == 0) {

@@ -39,6 +39,7 @@ class CDiskFormat : public QDialog {
   double capacityGb_ = 0;
   VolumeFacts facts_;
   QString lastLine_;
+  QString running_;
   DiskTools* tools_;
   QLineEdit* capacity_;
   QLineEdit* fileSystem_;

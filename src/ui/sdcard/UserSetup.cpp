@@ -43,6 +43,7 @@ CUserSetup::CUserSetup(char sdDrive, std::function<char()> chooseDrive, QWidget*
   folderEdit_ = new QLineEdit(this);
   folderEdit_->setObjectName(QStringLiteral("setupFolder"));
   folderEdit_->setReadOnly(true);
+  folderEdit_->setMinimumWidth(260);
   auto* open = new QPushButton(GetText(kTextButtons, 2), this);
   open->setObjectName(QStringLiteral("open"));
   open->setAutoDefault(false);

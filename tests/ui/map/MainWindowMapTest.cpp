@@ -20,7 +20,6 @@
 namespace kv {
 namespace {
 
-using test::FakePacer;
 using test::FakePlayer;
 using test::TempHome;
 using test::WaitFor;
@@ -42,11 +41,9 @@ class MainWindowMapTest : public ::testing::Test {
   MainWindowMapTest() {
     // No tiles from the net in tests.
     CBIniFile(SettingsFilePath()).WriteString(kServicesSection, service::kTileUrl, QString(""));
-    auto pacer = std::make_unique<FakePacer>();
-    auto front = std::make_unique<FakePlayer>(Channel::Front, *pacer, log_);
+    auto front = std::make_unique<FakePlayer>(Channel::Front, log_);
     front_ = front.get();
-    window_ = std::make_unique<CTarvikDlg>(std::move(front), std::make_unique<FakePlayer>(Channel::Rear, *pacer, log_),
-                                           std::move(pacer));
+    window_ = std::make_unique<CTarvikDlg>(std::move(front), std::make_unique<FakePlayer>(Channel::Rear, log_));
   }
 
   QString CallLogText() {

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace kv {
 namespace {
 
@@ -143,6 +145,30 @@ TEST_F(SdWindowsTest, NoCardListsNothingAndFormatAsksForOne) {
   EXPECT_EQ(Child<QTreeWidget>(&window, "sdList")->topLevelItemCount(), 0);
   window.StartFormat();
   EXPECT_EQ(prompts.MessageTexts(), QStringList{Msg(kMsgConnectSd)});
+}
+
+TEST_F(SdWindowsTest, AVolumeChangeRefillsAllThreeDriveLists) {
+  const QString e = Card();
+  QDir().mkpath(home.File("g"));
+  auto drives = std::make_unique<DrivesOverride>("E=" + e);
+  sd.sdDrive = 'E';
+  CSDDownLoad window(sd, {});
+  window.Prepare();
+  drives.reset();
+  drives = std::make_unique<DrivesOverride>("E=" + e + ",G=" + home.File("g"));
+  sd.sdDrive = 'G';
+  window.RefreshDriveLists();
+  for (const char* name : {"playDrives", "formatDrives", "checkDrives"}) {
+    auto* list = Child<QComboBox>(&window, name);
+    EXPECT_EQ(list->count(), 2) << name;
+    EXPECT_EQ(list->currentText(), "G:") << name;
+  }
+  // The listed recordings stay those of the card the page shows until another one is picked.
+  EXPECT_EQ(Child<QTreeWidget>(&window, "sdList")->topLevelItemCount(), 4);
+  Child<QComboBox>(&window, "playDrives")->setCurrentIndex(0);
+  Child<QComboBox>(&window, "playDrives")->setCurrentIndex(1);
+  EXPECT_EQ(Child<QTreeWidget>(&window, "sdList")->topLevelItemCount(), 0);
+  EXPECT_EQ(window.DriveLetter(), 'G');
 }
 
 TEST_F(SdWindowsTest, FormatIsRefusedOnceARecordingWasOpened) {
