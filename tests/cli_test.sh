@@ -114,6 +114,9 @@ case "$out" in "$home/EVENT/Event_"*.txt) ;; *) fail "report path $out";; esac
 # the card's password file
 "$cli" passwd "$card" 1234ab > /dev/null || fail "passwd"
 [ "$(stat -c %s "$card/Setup/passwd.bin")" = 16 ] || fail "passwd.bin size"
+cp "$card/Setup/passwd.bin" "$home/first.bin"
+echo 99zz | "$cli" passwd "$card" - > /dev/null || fail "passwd from standard input"
+cmp -s "$card/Setup/passwd.bin" "$home/first.bin" && fail "passwd from standard input not written"
 "$cli" passwd "$card" "ab c" > "$home/pw.json"; [ $? = 1 ] || fail "blank accepted"
 json "$home/pw.json" "d['message']" | grep -q "Just allowed in numeric or alphabet." || fail "blank message"
 "$cli" passwd "$home/no/such/card" 1234 > /dev/null; [ $? = 1 ] || fail "missing card accepted"

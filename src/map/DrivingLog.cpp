@@ -121,6 +121,8 @@ bool ReadDrivingLog(const QString& path, DrivingLog& log) {
 
   bool read = false;
   try {
+    // Room only (bounded by the limit above); pages are touched as records are really read.
+    log.records.reserve(static_cast<size_t>(count));
     read = ReadRecords(file, count, log.records);
   } catch (const std::bad_alloc&) {
     read = false;

@@ -81,7 +81,15 @@ int Report(const QStringList& args) {
 int Passwd(const QStringList& args) {
   if (args.size() != 2) return Usage();
   const QString& card = args[0];
-  const QString& password = args[1];
+  // "-": the new password from standard input, kept out of the process list.
+  QString password = args[1];
+  if (password == QStringLiteral("-")) {
+    Arguments fromInput;
+    fromInput.options.append({QStringLiteral("password"), QStringLiteral("-")});
+    std::optional<QString> typed;
+    if (!ReadPassword(fromInput, typed) || !typed) return 2;
+    password = *typed;
+  }
   const PasswordCheck check = CheckNewPassword(password, password);
   if (check != PasswordCheck::Ok) return Fail(card, 0, MessageOnly(PasswordCheckMessage(check)));
   const int message = WritePasswordFile(card, password);
