@@ -8,10 +8,16 @@
 
 #include <QLockFile>
 #include <QMessageBox>
+#include <QProcess>
 
 #include <cstdio>
 
 namespace kv {
+namespace {
+QString g_startAtExit;
+}  // namespace
+
+void CTarvikApp::StartAtExit(const QString& program) { g_startAtExit = program; }
 
 CTarvikApp::CTarvikApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Kestrivane"));
@@ -43,7 +49,12 @@ int CTarvikApp::Run() {
   window.show();
   // Files or folders named on the command line fill the play list (the demo card does this).
   window.OpenPaths(arguments().mid(1));
-  return exec();
+  const int result = exec();
+  if (!g_startAtExit.isEmpty()) {
+    instance.unlock();
+    QProcess::startDetached(g_startAtExit, {});
+  }
+  return result;
 }
 
 }  // namespace kv

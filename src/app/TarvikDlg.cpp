@@ -2,6 +2,8 @@
 
 #include "recording/DashboardGeometry.h"
 
+#include "app/Capture.h"
+#include "app/TarvikApp.h"
 #include "app/VideoArea.h"
 #include "common/FileNameTable.h"
 #include "common/Folders.h"
@@ -22,6 +24,8 @@
 #include "ui/sdcard/UserSetup.h"
 #include "ui/map/MapDlg.h"
 #include "ui/map/Router.h"
+#include "ui/settings/EnvSet.h"
+#include "ui/update/ProgramInfo.h"
 #include "player/PlayerBase.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
@@ -127,6 +131,7 @@ CTarvikDlg::~CTarvikDlg() {
   // Before the drive data and card state they read go with this window.
   delete router_;
   delete mapDlg_;
+  delete programInfo_;  // a download still running is cancelled and waited for here
 }
 
 QLabel* CTarvikDlg::DashLabel(int id) const {
@@ -239,6 +244,39 @@ void CTarvikDlg::LoadSettings() {
   update();
 }
 
+void CTarvikDlg::ApplySettings(bool languageChanged) {
+  LoadSettings();
+  if (languageChanged) {
+    const Skin& skin = Skin::Current();
+    frontArea_->SetAbsentNotice(skin.ChannelNotice(Skin::Channel::Front, GetLanguage()));
+    rearArea_->SetAbsentNotice(skin.ChannelNotice(Skin::Channel::Rear, GetLanguage()));
+    ReloadMapLanguage();
+    Q_EMIT LanguageChanged();
+  }
+  update();
+}
+
+void CTarvikDlg::OpenSettings() {
+  CEnvSet settings(control_->volumeLevel, [this](bool languageChanged) { ApplySettings(languageChanged); }, this);
+  settings.exec();
+}
+
+void CTarvikDlg::OpenProgramInfo() {
+  if (!programInfo_)
+    programInfo_ = new CProgramInfo(sd_, [this](const QString& program) { RunNewViewer(program); }, this);
+  programInfo_->Prepare();
+  sd_.programInfoOpen = true;
+  programInfo_->exec();
+  sd_.programInfoOpen = false;
+}
+
+void CTarvikDlg::RunNewViewer(const QString& program) {
+  if (closed_ || !control_->ExitSequence()) return;
+  closed_ = true;
+  CTarvikApp::StartAtExit(program);
+  close();
+}
+
 void CTarvikDlg::OpenPaths(const QStringList& paths) {
   QStringList files;
   for (const QString& path : paths) {
@@ -268,6 +306,9 @@ void CTarvikDlg::Command(int id) {
     case 1023: Decryption(); break;
     case 1012: Close(); break;
     case 1018: showMinimized(); break;
+    case 1017: Capture(c, *front_, *rear_).TakePictures(); break;
+    case 1021: OpenSettings(); break;
+    case 1013: Capture(c, *front_, *rear_).Print(); break;
     case 1070:
     case 1072:
       // One place for both: the pressed one hides and the other shows.
@@ -309,11 +350,16 @@ void CTarvikDlg::Command(int id) {
 // The SD commands: search for the card, tell the user when there is none, then open the command's
 // window (those that exist yet).
 void CTarvikDlg::SdCommand(int id) {
-  if (id == 1014 && sd_.sdDrive != 0) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  sd_.SearchWithWaitBox();
-  QApplication::restoreOverrideCursor();
-  if (id == 1014) return;
+  // The program information window searches only while no card is known.
+  if (id != 1014 || sd_.sdDrive == 0) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    sd_.SearchWithWaitBox();
+    QApplication::restoreOverrideCursor();
+  }
+  if (id == 1014) {
+    OpenProgramInfo();
+    return;
+  }
   // The detail search works with or without a card and says nothing about it.
   const bool card = id == 1064 || sd_.RequireCard();
   switch (id) {
@@ -461,6 +507,8 @@ void CTarvikDlg::VolumeChange(const QString& removedRoot) {
   sd_.OnVolumeChange([this] {
     if (sd_.sdWindowOpen && sdWindow_)
       sdWindow_->RefreshDriveLists();
+    if (sd_.programInfoOpen && programInfo_)
+      programInfo_->RefillDrives();
     else if (sd_.driveChooserOpen)
       CurrentPrompts().RefreshDriveChooser();
   });

@@ -20,6 +20,7 @@ namespace kv {
 
 class CBitmapSlider;
 class CCarInfo;
+class CProgramInfo;
 class CMapDlg;
 class CRouter;
 class CDashboard;
@@ -63,6 +64,14 @@ class CTarvikDlg : public QWidget, public PlaybackView {
 
   // Applies the viewer settings (start-up and after the settings window saved).
   void LoadSettings();
+  // After the settings window saved: the settings, tool tips, list headers and TYPE words again,
+  // and when the language changed the pictures that carry words and the map and route windows.
+  void ApplySettings(bool languageChanged);
+  // The program information window (made at its first opening, then reused); null before.
+  CProgramInfo* ProgramInfo() const { return programInfo_; }
+  // After a viewer update the user agreed to: the closing sequence, then `program` starts once
+  // this copy has let go of its data root.
+  void RunNewViewer(const QString& program);
   // Loads files or folders given on the command line into the play list (folders: the front
   // recordings below them) and plays the first.
   void OpenPaths(const QStringList& paths);
@@ -93,6 +102,10 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void FocusPlayList() override;
   void Repaint() override;
 
+ Q_SIGNALS:
+  // The language changed in the settings window (after the map and route windows took it).
+  void LanguageChanged();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -108,6 +121,8 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void VolumeChange(const QString& removedRoot);
   void SdCommand(int id);
   void Decryption();
+  void OpenSettings();
+  void OpenProgramInfo();
   void Close();
   void CopyDashLabels();
   void MapCommand();
@@ -133,6 +148,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   VolumeWatcher* volumes_ = nullptr;
   CDashboard* dash_ = nullptr;
   QPointer<CCarInfo> carInfo_;
+  CProgramInfo* programInfo_ = nullptr;
   CSDDownLoad* sdWindow_ = nullptr;  // made on first use, kept for the drive it remembers
   QPointer<CMapDlg> mapDlg_;
   bool mapOpen_ = false;

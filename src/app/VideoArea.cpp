@@ -15,6 +15,11 @@ void VideoArea::ShowFrame(const QImage& frame) {
   update();
 }
 
+void VideoArea::SetAbsentNotice(QPixmap notice) {
+  absentNotice_ = std::move(notice);
+  update();
+}
+
 void VideoArea::Clear() {
   frame_ = QImage();
   update();

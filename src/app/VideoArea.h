@@ -13,6 +13,8 @@ class VideoArea : public QWidget {
 
   const QImage& Frame() const { return frame_; }
   int FramesShown() const { return framesShown_; }
+  // The notice of an absent channel in another language.
+  void SetAbsentNotice(QPixmap notice);
 
  public Q_SLOTS:
   void ShowFrame(const QImage& frame);

@@ -7,6 +7,7 @@
 #include "settings/BIniFile.h"
 
 #include <QDate>
+#include <QLocale>
 
 namespace kv {
 namespace {
@@ -106,7 +107,10 @@ std::optional<int> MapIntervalFor(int routeInterval) {
 
 ViewerPreferences LoadViewerPreferences() {
   ViewerPreferences p;
-  p.language = ReadViewerSettingInt(QLatin1String(setting::kLanguage));
+  // A stored language always wins; before there is one, the system's language decides.
+  p.language = HasViewerSetting(QLatin1String(setting::kLanguage))
+                   ? ReadViewerSettingInt(QLatin1String(setting::kLanguage))
+                   : LanguageForLocale(QLocale());
   p.markRoute = ReadViewerSettingInt(QLatin1String(setting::kMarkRoute));
   p.routeInterval = ReadViewerSettingInt(QLatin1String(setting::kRouteInterval));
   // The volume steps run 0 to 10; a stored 50 would make VOLUME DOWN do nothing for 40 presses
@@ -115,6 +119,14 @@ ViewerPreferences LoadViewerPreferences() {
   p.speedUnit = ReadViewerSettingInt(QLatin1String(setting::kSpeedUnit));
   return p;
 }
+
+bool HasViewerSetting(const QString& key) {
+  // No value of the file can hold this character: line ends and controls never reach a value.
+  const QString absent(QChar(u'\x01'));
+  return SettingsFile().GetString(QLatin1String(kViewerSection), key, absent) != absent;
+}
+
+int LanguageForLocale(const QLocale& locale) { return locale.language() == QLocale::Korean ? 0 : 1; }
 
 void ApplyCodePageSetting() { SetAnsiCodePage(ReadViewerSetting(QLatin1String(setting::kAnsiCodePage))); }
 

@@ -2,6 +2,8 @@
 #include <QString>
 #include <QStringList>
 
+class QLocale;
+
 #include <optional>
 
 namespace kv {
@@ -77,6 +79,12 @@ struct ViewerPreferences {
   int speedUnit = 1;
 };
 ViewerPreferences LoadViewerPreferences();
+
+// Whether the settings file holds `key` in VIEWER_SETUP at all (an empty value counts).
+bool HasViewerSetting(const QString& key);
+// The language of a first run, while LANGUAGE was never stored: Korean (0) for a Korean locale,
+// English (1) for any other. LoadViewerPreferences uses it with the default locale.
+int LanguageForLocale(const QLocale& locale);
 
 // Hands ANSI_CODEPAGE to the 8-bit text conversions.
 void ApplyCodePageSetting();

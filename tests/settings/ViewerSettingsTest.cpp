@@ -4,6 +4,8 @@
 #include "support/TempDir.h"
 
 #include <QDate>
+#include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -39,13 +41,35 @@ TEST(ViewerSettingsTest, MissingFileGivesEveryDefault) {
     EXPECT_EQ(ReadViewerSetting(QString::fromLatin1(key)), value) << key;
 
   const ViewerPreferences p = LoadViewerPreferences();
-  EXPECT_EQ(p.language, 0);
+  EXPECT_EQ(p.language, LanguageForLocale(QLocale()));  // first run: the system's language
   EXPECT_EQ(p.markRoute, 1);
   EXPECT_EQ(MapIntervalFor(p.routeInterval), 3000);
   EXPECT_EQ(p.volume, 5);
   EXPECT_EQ(p.speedUnit, 1);
   EXPECT_EQ(ReadService(QStringLiteral("CAMERA_KEY")), QStringLiteral("quorvelstaging"));
   EXPECT_TRUE(ViewerSettingDefault(QStringLiteral("NO_SUCH_KEY")).isNull());
+}
+
+// Before LANGUAGE is stored the system's language decides; a stored value always wins.
+TEST(ViewerSettingsTest, FirstRunLanguageFollowsTheLocaleUntilOneIsStored) {
+  TempHome home;
+  const QLocale before;
+  const struct {
+    QLocale::Language locale;
+    const char* stored;  // null: no LANGUAGE key
+    int language;
+  } cases[] = {
+      {QLocale::Korean, nullptr, 0}, {QLocale::English, nullptr, 1}, {QLocale::German, nullptr, 1},
+      {QLocale::English, "0", 0},    {QLocale::Korean, "1", 1},      {QLocale::Korean, "", 0},
+  };
+  for (const auto& c : cases) {
+    QLocale::setDefault(QLocale(c.locale));
+    QFile::remove(SettingsFilePath());
+    if (c.stored) WriteViewerSetting(QStringLiteral("LANGUAGE"), QString::fromLatin1(c.stored));
+    EXPECT_EQ(HasViewerSetting(QStringLiteral("LANGUAGE")), c.stored != nullptr);
+    EXPECT_EQ(LoadViewerPreferences().language, c.language) << c.locale << " " << (c.stored ? c.stored : "-");
+  }
+  QLocale::setDefault(before);
 }
 
 TEST(ViewerSettingsTest, IntegersFollowTheDecimalRule) {

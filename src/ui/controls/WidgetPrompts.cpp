@@ -113,7 +113,9 @@ void WidgetPrompts::RefreshDriveChooser() {
 QPrinter* WidgetPrompts::ChoosePrinter() {
   printer_ = std::make_unique<QPrinter>(QPrinter::HighResolution);
   auto* dialog = new QPrintDialog(printer_.get(), owner_);
-  dialog->setOption(QAbstractPrintDialog::PrintToFile, false);
+  // A PDF file is offered beside the printers: without one a computer with no printer could
+  // print nothing at all.
+  dialog->setOption(QAbstractPrintDialog::PrintToFile, true);
   dialog->setOption(QAbstractPrintDialog::PrintSelection, false);
   dialog->setOption(QAbstractPrintDialog::PrintPageRange, false);
   const bool accepted =

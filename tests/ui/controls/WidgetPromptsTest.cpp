@@ -450,13 +450,13 @@ TEST_F(WidgetPromptsTest, FileDialogReturnsTheChosenFiles) {
   EXPECT_EQ(chosen, (QStringList{a, b}));
 }
 
-TEST_F(WidgetPromptsTest, PrintDialogOffersNoFileNoPagesNoSelectionAndKeepsThePrinter) {
+TEST_F(WidgetPromptsTest, PrintDialogOffersAFileButNoPagesNoSelectionAndKeepsThePrinter) {
   for (bool accept : {true, false}) {
     WhenModal([&](QWidget* w) {
       auto* dialog = qobject_cast<QPrintDialog*>(w);
       ASSERT_NE(dialog, nullptr);
-      for (auto option : {QAbstractPrintDialog::PrintToFile, QAbstractPrintDialog::PrintPageRange,
-                          QAbstractPrintDialog::PrintSelection})
+      EXPECT_TRUE(dialog->testOption(QAbstractPrintDialog::PrintToFile));
+      for (auto option : {QAbstractPrintDialog::PrintPageRange, QAbstractPrintDialog::PrintSelection})
         EXPECT_FALSE(dialog->testOption(option)) << option;
       QDialog* asDialog = dialog;
       if (accept) {
