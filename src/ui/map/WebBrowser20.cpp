@@ -8,12 +8,22 @@
 #include <QLibrary>
 #include <QTimer>
 
+#include <unistd.h>
+
 namespace kv {
 namespace {
 
 // The module beside the installed program (lib/kestrivane), else the build folder's.
 CreateWebViewFunction LoadModule() {
   static const CreateWebViewFunction create = []() -> CreateWebViewFunction {
+    // The web engine ends the whole process when it is started as root with its sandbox on. As
+    // root the map stays without pages (its windows still open) unless the user has chosen to run
+    // the engine without its sandbox.
+    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+      qWarning("The map's web engine does not run as root with its sandbox: start the viewer as a normal "
+               "user, or set QTWEBENGINE_DISABLE_SANDBOX=1 to run it without the sandbox.");
+      return nullptr;
+    }
     const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
                                               QStringLiteral("/../lib/kestrivane/kestrivane-webengine.so"));
     for (const QString& path : {installed, QStringLiteral(KV_WEBENGINE_MODULE)}) {
