@@ -378,6 +378,10 @@ void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then) {
   alignThen_ = std::move(then);
   frontSettled_ = !frontPresent;
   rearSettled_ = !rearPresent;
+  // libvlc 3 may stop showing pictures when a player above normal speed is paused, moved and
+  // resumed: the move is made at normal speed, and the rate comes back with the resume.
+  if (frontPresent && p_.front.GetRate() != 1.0f) p_.front.SetRate(1.0f);
+  if (rearPresent && p_.rear.GetRate() != 1.0f) p_.rear.SetRate(1.0f);
   if (frontPresent) p_.front.Pause();
   if (rearPresent) p_.rear.Pause();
   StartTimer(TIMER_ALIGN, kAlignBoundMs);
@@ -395,11 +399,11 @@ void PlaybackControl::EndAlign() {
   StopTimer(TIMER_ALIGN);
   if (!aligning_) return;
   aligning_ = false;
-  ApplyRate();
   if (alignPlay_) {
     if (frontPresent) p_.front.Play();
     if (rearPresent) p_.rear.Play();
   }
+  ApplyRate();
   std::function<void()> then = std::move(alignThen_);
   alignThen_ = nullptr;
   if (then) then();
@@ -622,17 +626,14 @@ void PlaybackControl::ArrowKey(bool left) {
 
 // ---- rate and volume ----
 
-// Both players change rate back to back; a pair is then brought to one picture again, since a
-// rate change takes effect in each player at its own moment. While a step is pending only the
-// value changes; the players get it when the step ends.
+// Both players change rate back to back. While a step is pending only the value changes; the
+// players get it when the step ends.
 void PlaybackControl::RateUp() {
   if (playRate >= kRates[6]) return;
   playRate *= 2.0f;
   if (!StepPending() && SomethingPlayingOrPaused()) {
-    const bool wasPlaying = Leading().GetState() == PlayerState::Playing;
     if (frontPresent) p_.front.RateUp();
     if (rearPresent) p_.rear.RateUp();
-    if (frontPresent && rearPresent) Align(p_.front.GetTime(), wasPlaying);
   }
   p_.view.RateChanged(playRate);
 }
@@ -641,10 +642,8 @@ void PlaybackControl::RateDown() {
   if (playRate <= kRates[0]) return;
   playRate /= 2.0f;
   if (!StepPending() && SomethingPlayingOrPaused()) {
-    const bool wasPlaying = Leading().GetState() == PlayerState::Playing;
     if (frontPresent) p_.front.RateDown();
     if (rearPresent) p_.rear.RateDown();
-    if (frontPresent && rearPresent) Align(p_.front.GetTime(), wasPlaying);
   }
   p_.view.RateChanged(playRate);
 }

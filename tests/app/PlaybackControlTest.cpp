@@ -212,7 +212,7 @@ TEST_F(PlaybackControlTest, PauseResumeAndStopAreBackToBack) {
   EXPECT_FALSE(control.TimerRunning(TIMER_PLAY_TIME));
 }
 
-TEST_F(PlaybackControlTest, RateLadderVolumeLimitsAndRateStepsRealignThePair) {
+TEST_F(PlaybackControlTest, RateLadderVolumeLimitsAndRateStepsBackToBack) {
   list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
   StartBoth();
   const std::pair<bool, float> steps[] = {{true, 2},     {true, 4},      {true, 8},     {true, 8},
@@ -228,9 +228,11 @@ TEST_F(PlaybackControlTest, RateLadderVolumeLimitsAndRateStepsRealignThePair) {
   front.time = 12000;
   log.clear();
   control.RateUp();
-  EXPECT_EQ(log, (QStringList{"front.SetRate(0.25)", "rear.SetRate(0.25)", "front.Pause", "rear.Pause",
-                              "front.SetTime(12000)", "rear.SetTime(12000)"}));
-  // A step while another is pending changes the value; the players get it when the step ends.
+  EXPECT_EQ(log, (QStringList{"front.SetRate(0.25)", "rear.SetRate(0.25)"}));
+  // A step while another is pending (here a seek) changes the value; the players get it when
+  // the step ends, after they resumed.
+  control.OnSliderMoved(5000);
+  ASSERT_TRUE(control.StepPending());
   control.RateUp();
   EXPECT_EQ(control.playRate, 0.5f);
   ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
