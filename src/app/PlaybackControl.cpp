@@ -189,8 +189,7 @@ bool PlaybackControl::EngineMissing() {
     request.text = QStringLiteral("\nThe video engine could not start: %1\n").arg(broken->EngineError());
     CurrentPrompts().Message(request);
   }
-  p_.view.ShowPlayButton(true);
-  p_.view.SetTransportPlaying(false);
+  ShowIdle();
   return true;
 }
 
@@ -254,8 +253,7 @@ void PlaybackControl::OpenCurrentPair() {
     // The user closed a password window: the play-through ends here, no next row is tried.
     busy = false;
     autoAdvance = false;
-    p_.view.ShowPlayButton(true);
-    p_.view.SetTransportPlaying(false);
+    ShowIdle();
     Q_EMIT StateChanged();
     return;
   }
@@ -364,10 +362,14 @@ void PlaybackControl::PlayNextRowLater() {
     if (p_.list.SelectNextItem()) {
       PlayCurrent();
     } else {
-      p_.view.ShowPlayButton(true);
-      p_.view.SetTransportPlaying(false);
+      ShowIdle();
     }
   });
+}
+
+void PlaybackControl::ShowIdle() {
+  p_.view.ShowPlayButton(true);
+  p_.view.SetTransportPlaying(false);
 }
 
 // ---- keeping the two pictures in step ----
@@ -444,8 +446,7 @@ void PlaybackControl::CopyFailed() {
   const QString path = frontPath.isEmpty() ? rearPath : frontPath;
   ShowMessage(kMsgCantOpenFile, path, false, true, true);
   ProgramStop(true);
-  p_.view.ShowPlayButton(true);
-  p_.view.SetTransportPlaying(false);
+  ShowIdle();
 }
 
 void PlaybackControl::CardRemoved(const QString& root) {
@@ -456,8 +457,7 @@ void PlaybackControl::CardRemoved(const QString& root) {
   if (!onCard || !(loaded || StepPending() || openPending_ || startPending_)) return;
   p_.copies.CancelCopies();
   ProgramStop(true);
-  p_.view.ShowPlayButton(true);
-  p_.view.SetTransportPlaying(false);
+  ShowIdle();
 }
 
 // ---- pause, stop, end of file ----
@@ -487,8 +487,7 @@ void PlaybackControl::StopPlayback() {
   second.Stop();
   ResetPlaybackState();
   if (!quietStop) {
-    p_.view.ShowPlayButton(true);
-    p_.view.SetTransportPlaying(false);
+    ShowIdle();
   }
   stopRunning_ = false;
   Q_EMIT StateChanged();
@@ -532,8 +531,7 @@ void PlaybackControl::OnEndOfFileTick() {
   if (p_.list.SelectNextItem()) {
     PlayCurrent();
   } else {
-    p_.view.ShowPlayButton(true);
-    p_.view.SetTransportPlaying(false);
+    ShowIdle();
   }
 }
 

@@ -155,6 +155,8 @@ class PlaybackControl : public QObject {
   void OnEarlyParts(quint64 generation);
   void OpenFailed(const QString& path, bool playersOpened);
   void PlayNextRowLater();
+  // PLAY shown, PAUSE hidden, the transport buttons' idle images.
+  void ShowIdle();
   void OnOpenPlayersTick();
   void OnFirstPlaying(Channel channel);
   void OnBothPlaying();

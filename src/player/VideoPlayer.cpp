@@ -59,16 +59,20 @@ bool IsHardwareProbeNoise(const char* text) {
 // Any libvlc thread.
 void OnEngineLog(void* data, int level, const libvlc_log_t* context, const char* format, va_list args) {
   auto* state = static_cast<LogState*>(data);
-  char text[1024];
-  std::vsnprintf(text, sizeof text, format, args);
   const char* module = nullptr;
   const char* file = nullptr;
   unsigned line = 0;
   libvlc_log_get_context(context, &module, &file, &line);
   if (module == nullptr) module = "vlc";
-  if (std::strcmp(module, "avcodec") == 0 && std::strncmp(text, "trying format", 13) == 0) {
+  const bool decoder = std::strcmp(module, "avcodec") == 0;
+  // libvlc sends a stream of debug messages: only the decoder's are looked at (to follow its
+  // hardware probe), the rest are not even formatted unless everything is to be shown.
+  if (level < LIBVLC_WARNING && !decoder && !VerboseEngine()) return;
+  char text[1024];
+  std::vsnprintf(text, sizeof text, format, args);
+  if (decoder && std::strncmp(text, "trying format", 13) == 0) {
     state->hardwareProbe = true;
-  } else if (std::strcmp(module, "avcodec") == 0 && std::strncmp(text, "using", 5) == 0) {
+  } else if (decoder && std::strncmp(text, "using", 5) == 0) {
     state->hardwareProbe = false;
   }
   if (VerboseEngine()) {
