@@ -121,6 +121,11 @@ CEventDlg::CEventDlg(char sdDrive, QWidget* parent, std::function<void()> onFirs
 
   progress_ = new QLabel(this);
   progress_->setObjectName(QStringLiteral("progress"));
+  // The line takes the room left beside the totals and never widens the window.
+  progress_->setWordWrap(true);
+  QSizePolicy progressPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  progressPolicy.setRetainSizeWhenHidden(true);  // the buttons keep their place and size
+  progress_->setSizePolicy(progressPolicy);
   progress_->hide();
   fill_ = new QTimer(this);
   fill_->setInterval(kFillIntervalMs);
