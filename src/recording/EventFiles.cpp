@@ -11,7 +11,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include <algorithm>
 #include <array>
+#include <iterator>
 #include <cmath>
 #include <optional>
 
@@ -148,35 +150,104 @@ void AddEventFile(const QString& path, EventReport& report) {
   }
 }
 
-int LoadEventFolder(const QString& folder, EventReport& report, const std::function<void()>& onFirstFile) {
+QStringList ListEventFiles(const QString& folder, const std::function<void()>& onFirstFile) {
   const QDir dir(folder);
   const QStringList names = dir.entryList(QDir::Files | QDir::Hidden, QDir::NoSort);
   int n = 0;
   for (const QString& name : names) {
     if (n >= kFileNameTableSize) break;
     if (!IsTextFileName(name)) continue;
-    if (n == 0) {
-      report.rows.clear();
-      report.rowsLeftOut = 0;
-      report.filesLeftOut = 0;
-      if (onFirstFile) onFirstFile();
-    }
+    if (n == 0 && onFirstFile) onFirstFile();
     StoreFileName(n++, dir.filePath(name));
   }
-  if (n == 0) return 0;
+  if (n == 0) return {};
 
   SortFileNames(0, n);
-  const std::vector<std::uint16_t> order(SortOrder().begin(), SortOrder().end());
-  report.filesLeftOut = 0;
-  for (const std::uint16_t slot : order) {
-    // A full report reads no more files: they could only add to what is left out.
-    if (static_cast<int>(report.rows.size()) >= kMaxEventReportRows)
-      ++report.filesLeftOut;
-    else
-      AddEventFile(FileNameAt(slot), report);
-  }
+  QStringList paths;
+  paths.reserve(n);
+  for (const std::uint16_t slot : SortOrder()) paths << FileNameAt(slot);
   FreeSortOrder();
-  return n;
+  return paths;
+}
+
+int AddEventFiles(const QStringList& paths, EventReport& report, const std::function<bool(int)>& next) {
+  report.filesLeftOut = 0;
+  int read = 0;
+  for (const QString& path : paths) {
+    // A full report reads no more files: they could only add to what is left out.
+    if (static_cast<int>(report.rows.size()) >= kMaxEventReportRows) {
+      report.filesLeftOut = static_cast<int>(paths.size()) - read;
+      break;
+    }
+    if (next && !next(read)) break;
+    AddEventFile(path, report);
+    ++read;
+  }
+  return read;
+}
+
+int LoadEventFolder(const QString& folder, EventReport& report, const std::function<void()>& onFirstFile) {
+  const QStringList paths = ListEventFiles(folder, [&] {
+    report.rows.clear();
+    report.rowsLeftOut = 0;
+    report.filesLeftOut = 0;
+    if (onFirstFile) onFirstFile();
+  });
+  if (paths.isEmpty()) return 0;
+  AddEventFiles(paths, report);
+  return static_cast<int>(paths.size());
+}
+
+EventFileLoader::EventFileLoader(QStringList paths) : paths_(std::move(paths)), thread_([this] { Run(); }) {}
+
+EventFileLoader::~EventFileLoader() {
+  Cancel();
+  thread_.join();
+}
+
+void EventFileLoader::Cancel() { cancel_ = true; }
+
+void EventFileLoader::Run() {
+  // Worker thread. The rows of each file are handed over once the file is read.
+  EventReport report;
+  size_t handedOver = 0;
+  const auto handOver = [&](int filesRead) {
+    const std::lock_guard lock(mutex_);
+    ready_.insert(ready_.end(), report.rows.begin() + static_cast<std::ptrdiff_t>(handedOver), report.rows.end());
+    handedOver = report.rows.size();
+    filesRead_ = filesRead;
+  };
+  const int read = AddEventFiles(paths_, report, [&](int filesRead) {
+    handOver(filesRead);
+    return !cancel_;
+  });
+  handOver(read);
+  const std::lock_guard lock(mutex_);
+  rowsLeftOut_ = report.rowsLeftOut;
+  filesLeftOut_ = report.filesLeftOut;
+  ended_ = true;
+}
+
+EventFileLoader::Portion EventFileLoader::Take(int maxRows) {
+  Portion portion;
+  const std::lock_guard lock(mutex_);
+  const size_t n = std::min(ready_.size(), static_cast<size_t>(std::max(maxRows, 0)));
+  portion.rows.assign(std::make_move_iterator(ready_.begin()),
+                      std::make_move_iterator(ready_.begin() + static_cast<std::ptrdiff_t>(n)));
+  ready_.erase(ready_.begin(), ready_.begin() + static_cast<std::ptrdiff_t>(n));
+  portion.filesRead = filesRead_;
+  portion.finished = ended_ && ready_.empty();
+  if (portion.finished) {
+    portion.rowsLeftOut = rowsLeftOut_;
+    portion.filesLeftOut = filesLeftOut_;
+  }
+  return portion;
+}
+
+QString EventLoadingText(int filesRead, int files, int language) {
+  return (language == 0 ? QStringLiteral("이벤트 파일 읽는 중: %1 / %2") : QStringLiteral("Reading event files: %1 of %2"))
+      .arg(filesRead)
+      .arg(files);
 }
 
 QString EventRowsLeftOutText(const EventReport& report, int language) {

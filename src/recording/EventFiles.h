@@ -2,8 +2,13 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
+#include <atomic>
+#include <deque>
 #include <functional>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace kv {
@@ -52,12 +57,61 @@ struct EventReport {
 // kMaxEventReportRows) and counts its dominant axis.
 void AddEventFile(const QString& path, EventReport& report);
 
-// Lists the event files directly in `folder` (names ending in "txt", at most the file-name
-// table's 7000) and adds them in time order. The rows are replaced once the first event file is
-// found, which is also when `onFirstFile` runs; a folder without one leaves the report as it was.
-// The counters are the caller's to reset. Returns the number of files.
+// The event files directly in `folder` (names ending in "txt", at most the file-name table's
+// 7000) in time order. `onFirstFile` runs once the first is found. Uses the process-wide file-name
+// table, so it runs where that table lives (the GUI thread in the viewer).
+QStringList ListEventFiles(const QString& folder, const std::function<void()>& onFirstFile = {});
+
+// Adds the files in order. Once the report is full no further file is read; those are counted in
+// `filesLeftOut`. `next`, when given, is asked before each file with the number read so far and
+// ends the reading by returning false. Returns the number of files read.
+int AddEventFiles(const QStringList& paths, EventReport& report, const std::function<bool(int)>& next = {});
+
+// Lists the event files of `folder` and adds them in time order. The rows are replaced once the
+// first event file is found, which is also when `onFirstFile` runs; a folder without one leaves
+// the report as it was. The counters are the caller's to reset. Returns the number of files.
 int LoadEventFolder(const QString& folder, EventReport& report,
                     const std::function<void()>& onFirstFile = {});
+
+// Reads event files on a thread of its own into a report that starts empty, so a window can list
+// the rows while they come. Destroying it (or Cancel) stops the reading after the file at hand
+// and waits for the thread.
+class EventFileLoader {
+ public:
+  explicit EventFileLoader(QStringList paths);
+  ~EventFileLoader();
+  EventFileLoader(const EventFileLoader&) = delete;
+  EventFileLoader& operator=(const EventFileLoader&) = delete;
+
+  struct Portion {
+    std::vector<EventReportRow> rows;  // in report order, numbered from the first file
+    int filesRead = 0;
+    // Set once the reading ended and every row was taken; the left-out counts are final then.
+    bool finished = false;
+    int rowsLeftOut = 0;
+    int filesLeftOut = 0;
+  };
+  // Up to `maxRows` of the rows not taken yet.
+  Portion Take(int maxRows);
+  int FileCount() const { return static_cast<int>(paths_.size()); }
+  void Cancel();
+
+ private:
+  void Run();
+
+  const QStringList paths_;
+  std::atomic<bool> cancel_{false};
+  std::mutex mutex_;
+  std::deque<EventReportRow> ready_;  // read, not taken yet
+  int filesRead_ = 0;
+  bool ended_ = false;
+  int rowsLeftOut_ = 0, filesLeftOut_ = 0;
+  std::thread thread_;  // last: starts once the rest is in place
+};
+
+// The event window's line while it reads: how many of the files were read. Korean for language 0,
+// English otherwise.
+QString EventLoadingText(int filesRead, int files, int language);
 
 // What the event window says when the report was full: how many rows it holds and how many
 // events were left out. Korean for language 0, English otherwise.

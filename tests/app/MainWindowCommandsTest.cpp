@@ -5,6 +5,7 @@
 #include "platform/Prompts.h"
 #include "support/TempDir.h"
 #include "ui/instruments/CarInfo.h"
+#include "ui/instruments/EventDlg.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -61,12 +62,16 @@ TEST_F(MainWindowCommandsTest, EventLogSearchesTheCardFirst) {
              "[Event2]\r\nDate=2024-03-05\r\nTime=10:00:09\r\n");
   const test::DrivesOverride drives(QStringLiteral("E=") + card);
   int rows = -1;
-  QTimer::singleShot(0, [&] {
-    QWidget* dialog = QApplication::activeModalWidget();
-    if (!dialog) return;
+  // The window lists its rows as it reads them: looked at once it is done.
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<CEventDlg*>(QApplication::activeModalWidget());
+    if (!dialog || dialog->IsLoading()) return;
+    poll.stop();
     if (auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("events"))) rows = list->topLevelItemCount();
     dialog->close();
   });
+  poll.start(5);
   w.Command(2010);
   EXPECT_EQ(rows, 2);
   EXPECT_EQ(prompts.MessageTexts(), QStringList{MessageText(kMsgSearchingSdDevice, QString())});

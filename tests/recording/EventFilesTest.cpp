@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 namespace kv {
@@ -249,6 +251,24 @@ TEST_F(EventFilesTest, HugeEventFilesAndFoldersAreCapped) {
   const QString note = EventRowsLeftOutText(folder, 1);
   EXPECT_TRUE(note.contains(QStringLiteral("first 20000 events"))) << note.toStdString();
   EXPECT_TRUE(note.contains(QStringLiteral("3 more event files were not read"))) << note.toStdString();
+
+  // Read on a worker and taken in portions: the same rows in the same order, the same counts.
+  EventFileLoader loader(ListEventFiles(home_.File(QStringLiteral("Many"))));
+  EXPECT_EQ(loader.FileCount(), files);
+  std::vector<EventReportRow> rows;
+  EventFileLoader::Portion portion;
+  do {
+    portion = loader.Take(700);
+    EXPECT_LE(portion.rows.size(), 700u);
+    rows.insert(rows.end(), portion.rows.begin(), portion.rows.end());
+    if (portion.rows.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  } while (!portion.finished);
+  ASSERT_EQ(rows.size(), folder.rows.size());
+  for (size_t i = 0; i < rows.size(); i += 997) EXPECT_EQ(rows[i].number, folder.rows[i].number) << i;
+  EXPECT_EQ(rows.back().number, folder.rows.back().number);
+  EXPECT_EQ(portion.filesRead, files - 3);
+  EXPECT_EQ(portion.rowsLeftOut, 0);
+  EXPECT_EQ(portion.filesLeftOut, 3);
 }
 
 TEST_F(EventFilesTest, ReportRowsAndDominantAxis) {

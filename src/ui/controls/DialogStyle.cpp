@@ -18,7 +18,9 @@ QString DialogStyleSheet() {
       "QPushButton:hover { background-color: #484d55; border-color: #e8913a; }"
       "QPushButton:pressed { background-color: #1d1f23; }"
       "QPushButton:default { border-color: #8a5a2c; }"
-      "QPushButton:focus { border-color: #e8913a; }");
+      "QPushButton:focus { border-color: #e8913a; }"
+      // A button that cannot be pressed now must look it.
+      "QPushButton:disabled { color: #7d828a; background-color: #2c2f35; border-color: #3a3e45; }");
 }
 
 QString MessageButtonStyleSheet() {

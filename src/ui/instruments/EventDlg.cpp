@@ -10,7 +10,6 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 
-#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QGroupBox>
@@ -19,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -34,6 +34,10 @@ constexpr int kTextNumberHeading = 4;  // "NO." in the list headers
 constexpr int kTextSearch = 4, kTextClose = 5;  // buttons
 
 constexpr std::array<int, 7> kColumnWidths = {65, 100, 120, 66, 66, 66, 100};
+// Rows listed per tick while the files are read: a few milliseconds of the GUI thread each.
+constexpr int kRowsPerTick = 400;
+constexpr int kFillIntervalMs = 10;
+
 const QColor kListBackground(241, 241, 241);
 const QColor kTextBackground(231, 231, 231);
 
@@ -115,7 +119,19 @@ CEventDlg::CEventDlg(char sdDrive, QWidget* parent, std::function<void()> onFirs
   totalsRow->addWidget(new QLabel(QStringLiteral("Z:"), totals));
   totalsRow->addWidget(countZ_);
 
-  auto* save = new QPushButton(GetText(kTextEventReport, kTextSave), this);
+  progress_ = new QLabel(this);
+  progress_->setObjectName(QStringLiteral("progress"));
+  // The line takes the room left beside the totals and never widens the window.
+  progress_->setWordWrap(true);
+  QSizePolicy progressPolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+  progressPolicy.setRetainSizeWhenHidden(true);  // the buttons keep their place and size
+  progress_->setSizePolicy(progressPolicy);
+  progress_->hide();
+  fill_ = new QTimer(this);
+  fill_->setInterval(kFillIntervalMs);
+  connect(fill_, &QTimer::timeout, this, &CEventDlg::ShowNextRows);
+
+  auto* save = save_ = new QPushButton(GetText(kTextEventReport, kTextSave), this);
   save->setObjectName(QStringLiteral("save"));
   save->setAutoDefault(false);
   auto* close = new QPushButton(GetText(kTextButtons, kTextClose), this);
@@ -131,7 +147,8 @@ CEventDlg::CEventDlg(char sdDrive, QWidget* parent, std::function<void()> onFirs
   folderRow->addWidget(search);
   auto* bottomRow = new QHBoxLayout;
   bottomRow->addWidget(totals);
-  bottomRow->addStretch(1);
+  bottomRow->addSpacing(12);
+  bottomRow->addWidget(progress_, 1, Qt::AlignBottom);
   bottomRow->addWidget(save, 0, Qt::AlignBottom);
   bottomRow->addWidget(close, 0, Qt::AlignBottom);
   auto* layout = new QVBoxLayout(this);
@@ -158,8 +175,10 @@ void CEventDlg::OnSearchFolder() {
   folder_ = chosen;
   folderEdit_->setText(folder_);
   // The counters start again, and so do the rows: a folder without event files must not show
-  // (or save) the events of the previous one.
+  // (or save) the events of the previous one, nor the rest of them still being read.
+  StopLoading();
   report_ = EventReport{};
+  list_->clear();
   LoadFolder();
 }
 
@@ -174,29 +193,76 @@ QString CEventDlg::OnSave() {
   return path;
 }
 
+void CEventDlg::done(int result) {
+  // A closed window reads no further files.
+  StopLoading();
+  QDialog::done(result);
+}
+
 void CEventDlg::LoadFolder() {
+  StopLoading();
   // An empty folder name would list the current folder, which is nobody's event folder.
-  // Reading a full folder of event files takes a moment; the cursor says so.
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  if (!folder_.isEmpty()) LoadEventFolder(folder_, report_, onFirstFile_);
-  ShowReport();
-  QApplication::restoreOverrideCursor();
+  const QStringList files = folder_.isEmpty() ? QStringList() : ListEventFiles(folder_, onFirstFile_);
+  if (files.isEmpty()) {
+    // A folder without event files leaves the rows as they were.
+    ShowCounters();
+    return;
+  }
+  report_.rows.clear();
+  report_.rowsLeftOut = 0;
+  report_.filesLeftOut = 0;
+  list_->clear();
+  ShowCounters();
+  loader_ = std::make_unique<EventFileLoader>(files);
+  // The window stays usable while the files are read; the cursor and the line say it is busy.
+  setCursor(Qt::BusyCursor);
+  save_->setEnabled(false);
+  progress_->setText(EventLoadingText(0, loader_->FileCount(), GetLanguage()));
+  progress_->show();
+  fill_->start();
+}
+
+void CEventDlg::StopLoading() {
+  if (!loader_) return;
+  fill_->stop();
+  loader_.reset();  // waits for the file at hand
+  unsetCursor();
+  progress_->hide();
+  save_->setEnabled(true);
+}
+
+void CEventDlg::ShowNextRows() {
+  if (!loader_) return;
+  EventFileLoader::Portion portion = loader_->Take(kRowsPerTick);
+  if (!portion.rows.empty()) {
+    QList<QTreeWidgetItem*> items;
+    items.reserve(static_cast<qsizetype>(portion.rows.size()));
+    for (EventReportRow& row : portion.rows) {
+      auto* item = new QTreeWidgetItem(QStringList{row.number, row.date, row.time, row.x, row.y, row.z, row.factor});
+      for (int c = 0; c < static_cast<int>(kColumnWidths.size()); ++c) {
+        item->setTextAlignment(c, Qt::AlignCenter);
+        item->setBackground(c, kTextBackground);
+      }
+      items.append(item);
+      // The counters count the listed rows only, as the list shows them.
+      const QChar axis = row.factor.isEmpty() ? QChar() : row.factor[0];
+      (axis == u'X' ? report_.factorCountX : axis == u'Y' ? report_.factorCountY : report_.factorCountZ) += 1;
+      report_.rows.push_back(std::move(row));
+    }
+    list_->addTopLevelItems(items);
+    ShowCounters();
+  }
+  if (!portion.finished) {
+    progress_->setText(EventLoadingText(portion.filesRead, loader_->FileCount(), GetLanguage()));
+    return;
+  }
+  report_.rowsLeftOut = portion.rowsLeftOut;
+  report_.filesLeftOut = portion.filesLeftOut;
+  StopLoading();
   if (report_.rowsLeftOut > 0 || report_.filesLeftOut > 0) ShowPlainMessage(EventRowsLeftOutText(report_, GetLanguage()));
 }
 
-void CEventDlg::ShowReport() {
-  list_->clear();
-  QList<QTreeWidgetItem*> items;
-  items.reserve(static_cast<qsizetype>(report_.rows.size()));
-  for (const EventReportRow& row : report_.rows) {
-    auto* item = new QTreeWidgetItem(QStringList{row.number, row.date, row.time, row.x, row.y, row.z, row.factor});
-    for (int c = 0; c < static_cast<int>(kColumnWidths.size()); ++c) {
-      item->setTextAlignment(c, Qt::AlignCenter);
-      item->setBackground(c, kTextBackground);
-    }
-    items.append(item);
-  }
-  list_->addTopLevelItems(items);
+void CEventDlg::ShowCounters() {
   countX_->setText(QString::asprintf("%d", report_.factorCountX));
   countY_->setText(QString::asprintf("%d", report_.factorCountY));
   countZ_->setText(QString::asprintf("%d", report_.factorCountZ));

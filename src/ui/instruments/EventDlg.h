@@ -5,9 +5,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QLineEdit;
+class QPushButton;
+class QTimer;
 class QTreeWidget;
 
 namespace kv {
@@ -17,7 +20,9 @@ namespace kv {
 QString StartEventFolder(char sdDrive);
 
 // The event report window: every event of every event file in a folder, the count of events per
-// dominant axis, and the report saved as a text file.
+// dominant axis, and the report saved as a text file. The files are read on a worker thread and
+// the rows listed a portion at a time, so a full card never stops the window; closing the window
+// or choosing another folder ends the reading.
 class CEventDlg : public QDialog {
   Q_OBJECT
 
@@ -32,16 +37,27 @@ class CEventDlg : public QDialog {
   // nothing was saved.
   QString OnSave();
 
+  void done(int result) override;
+
+  // While the files of the folder are still being read or listed.
+  bool IsLoading() const { return loader_ != nullptr; }
   QString Folder() const { return folder_; }
   const EventReport& Report() const { return report_; }
 
  private:
   void LoadFolder();
-  void ShowReport();
+  void StopLoading();
+  // One timer tick while loading: the next portion of rows into the list.
+  void ShowNextRows();
+  void ShowCounters();
 
   std::function<void()> onFirstFile_;
   QString folder_;
   EventReport report_;
+  std::unique_ptr<EventFileLoader> loader_;
+  QTimer* fill_ = nullptr;
+  QLabel* progress_ = nullptr;
+  QPushButton* save_ = nullptr;
   QLineEdit* folderEdit_ = nullptr;
   QTreeWidget* list_ = nullptr;
   QLabel* countX_ = nullptr;

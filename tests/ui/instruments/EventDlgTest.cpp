@@ -7,6 +7,8 @@
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace kv {
@@ -68,6 +71,13 @@ QStringList Counters(const CEventDlg& dlg) {
   return texts;
 }
 
+// Lets the window list what it reads; the deadline only keeps a broken load from hanging the run.
+void WaitUntilLoaded(CEventDlg& dlg) {
+  const QDeadlineTimer deadline(60000);
+  while (dlg.IsLoading() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+  ASSERT_FALSE(dlg.IsLoading());
+}
+
 void Click(CEventDlg& dlg, const char* name) {
   auto* button = dlg.findChild<QPushButton*>(QString::fromLatin1(name));
   ASSERT_NE(button, nullptr) << name;
@@ -107,6 +117,7 @@ TEST_F(EventDlgTest, ListsTheCardsEventFoldersEventsInFileOrder) {
   int firstFileCalls = 0;
 
   CEventDlg dlg('E', nullptr, [&] { ++firstFileCalls; });
+  WaitUntilLoaded(dlg);
 
   EXPECT_EQ(dlg.Folder(), home_.File(QStringLiteral("card/Event")));
   EXPECT_EQ(dlg.findChild<QLineEdit*>(QStringLiteral("folder"))->text(), dlg.Folder());
@@ -170,6 +181,7 @@ TEST_F(EventDlgTest, SaveWritesTheReportInTheCurrentLanguageAndNamesIt) {
     QDir(EventReportFolder()).removeRecursively();  // made again by the save
     prompts_.asked.clear();
     CEventDlg dlg(0);
+    WaitUntilLoaded(dlg);
     ASSERT_EQ(dlg.Report().rows.size(), 5u);
 
     Click(dlg, "save");
@@ -193,10 +205,12 @@ TEST_F(EventDlgTest, SearchStoresTheChosenFolderAndCancelKeepsEverything) {
   WriteViewerSetting(QLatin1String(setting::kEventPath), first);
   int firstFileCalls = 0;
   CEventDlg dlg(0, nullptr, [&] { ++firstFileCalls; });
+  WaitUntilLoaded(dlg);
   ASSERT_EQ(firstFileCalls, 1);
 
   prompts_.folderAnswers = {second};
   Click(dlg, "search");
+  WaitUntilLoaded(dlg);
   ASSERT_EQ(prompts_.asked.size(), 1u);
   EXPECT_EQ(prompts_.asked[0].kind, ScriptedPrompts::Asked::ChooseFolder);
   EXPECT_EQ(prompts_.asked[0].text, "Please select event folder.");
@@ -227,6 +241,84 @@ TEST_F(EventDlgTest, SearchStoresTheChosenFolderAndCancelKeepsEverything) {
   Click(dlg, "save");
   EXPECT_FALSE(QDir(EventReportFolder()).exists() && !QDir(EventReportFolder()).isEmpty());
   EXPECT_TRUE(prompts_.MessageTexts().isEmpty());
+}
+
+// More event files than the report lists: every file full, three beyond the list's last row.
+QString WriteFullCard(const test::TempHome& home, const QString& folder) {
+  std::vector<Event> events;
+  for (int k = 0; k < kMaxRecordingEvents; ++k) events.push_back({"2024/01/01", "10:00:07", "0.1", "0.2", "0.3"});
+  const QByteArray text = EventFileText(events);
+  const int files = kMaxEventReportRows / kMaxRecordingEvents + 3;
+  for (int f = 0; f < files; ++f)
+    home.Write(folder + QString::asprintf("/drf_20240101_%06d.txt", f), text);
+  return home.File(folder);
+}
+
+TEST_F(EventDlgTest, AFullCardIsListedAPortionAtATimeAndTheCappedNoteComesAtTheEnd) {
+  WriteViewerSetting(QLatin1String(setting::kEventPath), WriteFullCard(home_, QStringLiteral("full")));
+
+  CEventDlg dlg(0);
+  auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("events"));
+  auto* save = dlg.findChild<QPushButton*>(QStringLiteral("save"));
+  auto* progress = dlg.findChild<QLabel*>(QStringLiteral("progress"));
+  std::vector<int> portions;
+  QObject::connect(list->model(), &QAbstractItemModel::rowsInserted,
+                   [&](const QModelIndex&, int first, int last) { portions.push_back(last - first + 1); });
+  // The window is there before any file is read; a half list cannot be saved.
+  ASSERT_TRUE(dlg.IsLoading());
+  EXPECT_EQ(list->topLevelItemCount(), 0);
+  EXPECT_FALSE(save->isEnabled());
+  EXPECT_FALSE(progress->isHidden());
+  EXPECT_EQ(progress->text(), "Reading event files: 0 of 203");
+
+  WaitUntilLoaded(dlg);
+
+  ASSERT_EQ(list->topLevelItemCount(), kMaxEventReportRows);
+  EXPECT_GT(portions.size(), 10u);
+  EXPECT_LT(*std::max_element(portions.begin(), portions.end()), 1000);
+  // In file order, numbered on across the portions.
+  for (int i : {0, 99, 100, 12345, kMaxEventReportRows - 1})
+    EXPECT_EQ(list->topLevelItem(i)->text(0), QString::asprintf("   %03d", i + 1));
+  EXPECT_EQ(Counters(dlg), QStringList({"0", "0", "20000"}));
+  EXPECT_TRUE(save->isEnabled());
+  EXPECT_TRUE(progress->isHidden());
+  EXPECT_EQ(dlg.Report().filesLeftOut, 3);
+  EXPECT_EQ(prompts_.MessageTexts(), QStringList{EventRowsLeftOutText(dlg.Report(), kEnglish)});
+}
+
+TEST_F(EventDlgTest, ClosingOrChoosingAnotherFolderMidwayEndsTheReading) {
+  const QString full = WriteFullCard(home_, QStringLiteral("full"));
+  home_.Write(QStringLiteral("other/drf_20240105_070000.txt"),
+              EventFileText({{"2024/01/05", "07:00:03", "0.1", "0.2", "-0.25"}}));
+  const QString other = home_.File(QStringLiteral("other"));
+
+  for (const char* button : {"close", "search"}) {
+    SCOPED_TRACE(button);
+    WriteViewerSetting(QLatin1String(setting::kEventPath), full);
+    prompts_.asked.clear();
+    prompts_.folderAnswers = {other};
+    {
+      CEventDlg dlg(0);
+      const auto* list = dlg.findChild<QTreeWidget*>(QStringLiteral("events"));
+      while (list->topLevelItemCount() == 0) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+
+      Click(dlg, button);
+      if (QLatin1String(button) == "close") {
+        EXPECT_FALSE(dlg.IsLoading());
+        QCoreApplication::processEvents();
+        EXPECT_GT(list->topLevelItemCount(), 0);
+        EXPECT_LT(list->topLevelItemCount(), kMaxEventReportRows);
+      } else {
+        WaitUntilLoaded(dlg);
+        // Nothing of the first folder mixes in with the second one's rows.
+        EXPECT_EQ(ListRows(dlg),
+                  std::vector<QStringList>({{"   001", "2024/01/05", "07:00:03", "0.100", "0.200", "-0.250", "Z"}}));
+        EXPECT_EQ(Counters(dlg), QStringList({"0", "0", "1"}));
+      }
+    }  // the window goes; its reader must already be gone
+    // No note about the unread rest of an abandoned folder.
+    EXPECT_TRUE(prompts_.MessageTexts().isEmpty());
+  }
 }
 
 }  // namespace
