@@ -39,12 +39,14 @@ struct Result {
   long peakKb = 0;
   long startKb = 0;  // peak at the program's start: libraries and whatever was inherited
   long framesFront = 0, framesRear = 0;
+  long readyKb = 0;  // peak once the window (ours) or the engines (bare) are made, before the open
 };
 
 void PrintResult(const Result& r) {
   std::printf(
-      "RESULT cpu_play=%.3f cpu_total=%.3f peak_kb=%ld start_kb=%ld frames_front=%ld frames_rear=%ld\n",
-      r.cpuPlay, r.cpuTotal, r.peakKb, r.startKb, r.framesFront, r.framesRear);
+      "RESULT cpu_play=%.3f cpu_total=%.3f peak_kb=%ld start_kb=%ld frames_front=%ld frames_rear=%ld "
+      "ready_kb=%ld\n",
+      r.cpuPlay, r.cpuTotal, r.peakKb, r.startKb, r.framesFront, r.framesRear, r.readyKb);
   std::fflush(stdout);
 }
 
@@ -60,6 +62,8 @@ int RunOurs(const QString& cache, int seconds, long startKb) {
   const std::optional<CachedPair> pair = PairForChild(cache);
   if (!pair) return 2;
   kv::bench::TarvikSession session;
+  kv::bench::TarvikSession::Spin(500);  // shown and painted
+  const long readyKb = kv::bench::ProcessUsage().maxRssKb;
   if (!session.PlayUntilBothShown(pair->frontPath, kStartTimeoutMs)) {
     std::fprintf(stderr, "ours: %s\n", qPrintable(session.Failure()));
     return 1;
@@ -83,7 +87,7 @@ int RunOurs(const QString& cache, int seconds, long startKb) {
     return 1;
   }
   PrintResult({after.cpuSeconds - before.cpuSeconds, after.cpuSeconds, after.maxRssKb, startKb,
-               w.FrontArea().FramesShown() - front0, w.RearArea().FramesShown() - rear0});
+               w.FrontArea().FramesShown() - front0, w.RearArea().FramesShown() - rear0, readyKb});
   return 0;
 }
 
@@ -92,6 +96,7 @@ int RunBare(const QString& cache, int seconds, long startKb) {
   const std::optional<CachedPair> pair = PairForChild(cache);
   if (!pair) return 2;
   kv::bench::BarePair bare;
+  const long readyKb = kv::bench::ProcessUsage().maxRssKb;
   if (!bare.HasEngines() ||
       !bare.Play(QFile::encodeName(pair->frontPath).toStdString(),
                  QFile::encodeName(pair->rearPath).toStdString()) ||
@@ -109,7 +114,7 @@ int RunBare(const QString& cache, int seconds, long startKb) {
     return 1;
   }
   PrintResult({after.cpuSeconds - before.cpuSeconds, after.cpuSeconds, after.maxRssKb, startKb,
-               bare.FramesDelivered(0) - front0, bare.FramesDelivered(1) - rear0});
+               bare.FramesDelivered(0) - front0, bare.FramesDelivered(1) - rear0, readyKb});
   return 0;
 }
 
@@ -166,6 +171,10 @@ int Launch(int argc, char** argv, const QString& cache, int seconds) {
   PrintRow("CPU s whole process to its end", o["cpu_total"], b["cpu_total"], 2);
   PrintRow("peak memory MB (ru_maxrss)", o["peak_kb"] / 1024, b["peak_kb"] / 1024, 1);
   PrintRow("  of which at program start MB", o["start_kb"] / 1024, b["start_kb"] / 1024, 1);
+  // What the playback itself adds: above the window (ours) or the engines (bare) before the open.
+  PrintRow("  before the open MB", o["ready_kb"] / 1024, b["ready_kb"] / 1024, 1);
+  PrintRow("peak added by the playback MB", (o["peak_kb"] - o["ready_kb"]) / 1024,
+           (b["peak_kb"] - b["ready_kb"]) / 1024, 1);
   PrintRow("frames front (shown / delivered)", o["frames_front"], b["frames_front"], 0);
   PrintRow("frames rear (shown / delivered)", o["frames_rear"], b["frames_rear"], 0);
   return 0;
