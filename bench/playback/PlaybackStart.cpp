@@ -35,7 +35,8 @@ using kv::bench::TarvikSession;
 constexpr int kTimeoutMs = 60000;
 
 struct OursRun {
-  double shownMs = 0;
+  double picturedMs = 0;  // both pictures on the screen, the pair started
+  double shownMs = 0;     // both showed a frame after the start
   double preparedMs = 0;
 };
 
@@ -55,7 +56,7 @@ std::optional<OursRun> RunOurs(const CachedPair& pair, qint64 copyRate, const Ca
       return std::nullopt;
     }
   }
-  return OursRun{session.BothShownMs(), session.PreparedMs()};
+  return OursRun{session.BothPicturedMs(), session.BothShownMs(), session.PreparedMs()};
 }
 
 std::optional<double> RunBare(const CachedPair& pair) {
@@ -83,7 +84,7 @@ struct Row {
   CachedPair pair;
   qint64 copyRate = 0;
   const CachedPair* next = nullptr;  // the change of recording: the row double-clicked while `pair` plays
-  std::vector<double> ours, bare;
+  std::vector<double> ours, oursMoving, bare;
   int failures = 0;
 };
 
@@ -97,16 +98,17 @@ void Measure(Row& row, int runs) {
   for (int i = 0; i < runs; ++i) {
     const std::optional<OursRun> ours = RunOurs(row.pair, row.copyRate, row.next);
     const std::optional<double> bare = RunBare(bareTarget);
-    if (ours)
-      row.ours.push_back(ours->shownMs);
-    else
+    if (ours) {
+      row.ours.push_back(ours->picturedMs);
+      row.oursMoving.push_back(ours->shownMs);
+    } else
       ++row.failures;
     if (bare)
       row.bare.push_back(*bare);
     else
       ++row.failures;
-    std::fprintf(stderr, "  run %d: ours %.0f ms, bare %.0f ms\n", i + 1, ours ? ours->shownMs : -1.0,
-                 bare.value_or(-1.0));
+    std::fprintf(stderr, "  run %d: ours %.0f ms (moving %.0f ms), bare %.0f ms\n", i + 1,
+                 ours ? ours->picturedMs : -1.0, ours ? ours->shownMs : -1.0, bare.value_or(-1.0));
   }
 }
 
@@ -137,25 +139,30 @@ int main(int argc, char** argv) {
   for (const PairShape* shape : {&kv::bench::kSmallPair, &kv::bench::kLargePair}) {
     const CachedPair* pair = find(*shape);
     if (pair == nullptr) continue;
-    rows.push_back(Row{shape == &kv::bench::kSmallPair ? "~5 MB" : "~200 MB", *pair, 0, nullptr, {}, {}, 0});
+    rows.push_back(Row{shape == &kv::bench::kSmallPair ? "~5 MB" : "~200 MB", *pair, 0, nullptr, {}, {}, {}, 0});
     rows.push_back(Row{shape == &kv::bench::kSmallPair ? "~5 MB, card 25 MB/s" : "~200 MB, card 25 MB/s", *pair,
-                       kCardRate, nullptr, {}, {}, 0});
+                       kCardRate, nullptr, {}, {}, {}, 0});
   }
   if (const CachedPair* small = find(kv::bench::kSmallPair); small != nullptr && find(kv::bench::kNextPair))
-    rows.push_back(Row{"change of row", *small, 0, find(kv::bench::kNextPair), {}, {}, 0});
+    rows.push_back(Row{"change of row", *small, 0, find(kv::bench::kNextPair), {}, {}, {}, 0});
   for (Row& row : rows) Measure(row, runs);
 
   std::printf("\nPLAY to both pictures shown, median of %d runs (%s front + %s rear, %d fps; frames fitted to 437x328)\n",
               runs, qPrintable(kv::bench::SizeText(kv::bench::kSmallPair.front)),
               qPrintable(kv::bench::SizeText(kv::bench::kSmallPair.rear)), kv::bench::kSmallPair.fps);
-  std::printf("%-22s %9s %9s %9s %7s\n", "case", "size", "ours ms", "bare ms", "ratio");
+  std::printf("ours: both pictures on the screen and the pair started; moving: the first frame of both after\n"
+              "the start (one frame interval and libvlc's resume later); bare: the first frame of both\n");
+  std::printf("%-22s %9s %9s %9s %7s %10s %7s\n", "case", "size", "ours ms", "bare ms", "ratio", "moving ms",
+              "ratio");
   int failures = 0;
   for (const Row& row : rows) {
     failures += row.failures;
     const double ours = kv::bench::Median(row.ours);
     const double bare = kv::bench::Median(row.bare);
-    std::printf("%-22s %9s %9.0f %9.0f %7.2f\n", row.label, qPrintable(kv::bench::MegaBytes(row.pair.Bytes())), ours,
-                bare, bare > 0 ? ours / bare : 0.0);
+    const double moving = kv::bench::Median(row.oursMoving);
+    std::printf("%-22s %9s %9.0f %9.0f %7.2f %10.0f %7.2f\n", row.label,
+                qPrintable(kv::bench::MegaBytes(row.pair.Bytes())), ours, bare, bare > 0 ? ours / bare : 0.0,
+                moving, bare > 0 ? moving / bare : 0.0);
   }
   if (failures > 0) std::printf("%d run(s) failed; see above\n", failures);
   return failures > 0 ? 1 : 0;

@@ -93,6 +93,7 @@ int main(int argc, char** argv) {
   struct Sample {
     int diff;
     float rate;
+    bool nearEnd;  // within the pair's last 6 s, where one player may reach its end before the other
   };
   std::vector<Sample> samples;
   std::map<std::string, int> worstAfter;
@@ -122,7 +123,8 @@ int main(int argc, char** argv) {
       TarvikSession::Spin(10);
       if (f < 0 || r < 0 || control.StepPending()) continue;
       const int diff = std::abs(f - r);
-      samples.push_back({diff, control.playRate});
+      const kv::PlayerBase& lead = w.FrontPlayer();
+      samples.push_back({diff, control.playRate, lead.GetTime() > lead.GetLength() - 6000});
       worst = std::max(worst, diff);
     }
     worstAfter[what] = std::max(worstAfter[what], worst);
@@ -147,8 +149,13 @@ int main(int argc, char** argv) {
 
   // Above normal speed frames are skipped: there "in step" is within rate x 1 frame.
   std::vector<double> diffs;
-  int worst = 0, worstNormal = 0, over = 0;
+  int worst = 0, worstNormal = 0, over = 0, worstAway = 0, overAway = 0, away = 0;
   for (const Sample& s : samples) {
+    if (!s.nearEnd) {
+      ++away;
+      worstAway = std::max(worstAway, s.diff);
+      if (s.diff > (s.rate > 1.0f ? static_cast<int>(std::lround(s.rate)) : 1)) ++overAway;
+    }
     diffs.push_back(s.diff);
     worst = std::max(worst, s.diff);
     const int allowed = s.rate > 1.0f ? static_cast<int>(std::lround(s.rate)) : 1;
@@ -161,6 +168,8 @@ int main(int argc, char** argv) {
   std::printf("  median %.0f, worst %d (worst at normal speed or below: %d); samples beyond the goal: %d (%.1f%%)\n",
               kv::bench::Median(diffs), worst, worstNormal, over,
               samples.empty() ? 0.0 : 100.0 * over / static_cast<double>(samples.size()));
+  std::printf("  away from the last 6 s of the pair (%d samples): worst %d; beyond the goal: %d (%.1f%%)\n", away,
+              worstAway, overAway, away == 0 ? 0.0 : 100.0 * overAway / away);
   std::printf("  worst after each kind of step:");
   for (const auto& [what, diff] : worstAfter) std::printf("  %s %d;", what.c_str(), diff);
   std::printf("\n\nLongest stall of the GUI thread (10 ms heartbeat) per step, ms\n");

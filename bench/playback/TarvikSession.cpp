@@ -27,6 +27,11 @@ void TarvikSession::Spin(int ms) {
   loop.exec();
 }
 
+double TarvikSession::BothPicturedMs() const {
+  if (startedNs_ < 0 || picturedNs_[0] < 0 || picturedNs_[1] < 0) return -1.0;
+  return Ms(std::max({startedNs_, picturedNs_[0], picturedNs_[1]}));
+}
+
 double TarvikSession::BothShownMs() const {
   if (shownNs_[0] < 0 || shownNs_[1] < 0) return -1.0;
   return Ms(std::max(shownNs_[0], shownNs_[1]));
@@ -55,6 +60,7 @@ bool TarvikSession::RunUntilBothShown(const std::function<void()>& start, int ti
   PlaybackControl& control = w.Playback();
   preparedNs_ = startedNs_ = -1;
   shownNs_ = {-1, -1};
+  picturedNs_ = {-1, -1};
   failure_.clear();
   prompts_.asked.clear();
 
@@ -62,6 +68,7 @@ bool TarvikSession::RunUntilBothShown(const std::function<void()>& start, int ti
   QElapsedTimer clock;
   bool sawBusy = false;
   std::array<int, 2> framesAtStart{0, 0};
+  const std::array<int, 2> framesAtPlay{w.FrontArea().FramesShown(), w.RearArea().FramesShown()};
   const auto done = [this] { return shownNs_[0] >= 0 && shownNs_[1] >= 0; };
 
   QObject::connect(&control, &PlaybackControl::StateChanged, &loop, [&] {
@@ -79,8 +86,9 @@ bool TarvikSession::RunUntilBothShown(const std::function<void()>& start, int ti
   });
   // Connected after the window's own FrameReady → ShowFrame, so the area has counted the frame.
   const auto frame = [&](size_t c) {
-    if (startedNs_ < 0 || shownNs_[c] >= 0) return;
     const VideoArea& area = c == 0 ? w.FrontArea() : w.RearArea();
+    if (picturedNs_[c] < 0 && area.FramesShown() > framesAtPlay[c]) picturedNs_[c] = clock.nsecsElapsed();
+    if (startedNs_ < 0 || shownNs_[c] >= 0) return;
     const PlayerBase& player = c == 0 ? w.FrontPlayer() : w.RearPlayer();
     if (area.FramesShown() > framesAtStart[c] && player.GetState() == PlayerState::Playing)
       shownNs_[c] = clock.nsecsElapsed();

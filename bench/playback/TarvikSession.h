@@ -35,6 +35,9 @@ class TarvikSession {
   double PreparedMs() const { return Ms(preparedNs_); }  // working copies made (busy false again)
   double StartedMs() const { return Ms(startedNs_); }    // both players started together
   double BothShownMs() const;                            // both areas showed a frame of the started pair
+  // Both areas show a picture of the pair and the pair was started: what the user sees first. With
+  // both players brought to one picture before the start, those pictures come before the start.
+  double BothPicturedMs() const;
 
   // Why the last run failed: the window's messages, or the step it was waiting for.
   QString Failure() const { return failure_; }
@@ -54,6 +57,7 @@ class TarvikSession {
   qint64 preparedNs_ = -1;
   qint64 startedNs_ = -1;
   std::array<qint64, 2> shownNs_{-1, -1};
+  std::array<qint64, 2> picturedNs_{-1, -1};
   QString failure_;
 };
 
