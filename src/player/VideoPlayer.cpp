@@ -80,10 +80,13 @@ void OnEngineLog(void* data, int level, const libvlc_log_t* context, const char*
     return;
   }
   if (level >= LIBVLC_WARNING && state->hardwareProbe.load() && IsHardwareProbeNoise(text)) return;
-  // Two more that say nothing about the recording: libvlc's read-ahead complains when a paused
-  // player is moved to another time (how the two pictures are brought into step), and its older
-  // memory-input module turns down our stream callbacks before the newer one takes them.
+  // More that say nothing about the recording: libvlc's read-ahead complains when a paused player
+  // is moved to another time (how the two pictures are brought into step), and its decoder drops
+  // a picture the clock cannot place yet right after such a move; its older memory-input module
+  // turns down our stream callbacks before the newer one takes them.
   if (std::strstr(text, "reading while paused") != nullptr ||
+      std::strstr(text, "Timestamp conversion failed") != nullptr ||
+      std::strstr(text, "Could not convert timestamp") != nullptr ||
       (std::strcmp(module, "imem") == 0 && std::strstr(text, "Invalid get/release") != nullptr))
     return;
   if (level >= LIBVLC_ERROR)
