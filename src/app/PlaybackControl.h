@@ -35,7 +35,9 @@ enum TimerId : int {
   TIMER_OPEN_WATCHDOG = 1020,
   // PLAY looks again whether both players are idle.
   TIMER_IDLE_RETRY = 1021,
-  // The longest the two players are given to show the picture of a common time.
+  // The longest the two players are given to show the picture of a common time. Usually both show
+  // it within a few frames; a player that never does (moved past the end of a shorter recording)
+  // is not waited for longer than this, and a busy machine may need some hundred milliseconds.
   TIMER_ALIGN = 1022,
   // Watches the working copies while they are written: progress, and a source that stops answering.
   TIMER_COPY_WATCH = 1023,
@@ -44,7 +46,7 @@ enum TimerId : int {
 };
 
 inline constexpr int kOpenTimeoutMs = 5000;
-inline constexpr int kAlignBoundMs = 300;
+inline constexpr int kAlignBoundMs = 1000;
 inline constexpr int kCopyWatchMs = 250;
 inline constexpr int kCopyStallMs = 10000;
 // Pictures each player shows at normal speed after an alignment before it gets another rate.

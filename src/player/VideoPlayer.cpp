@@ -281,8 +281,13 @@ bool CVideoPlayer::OpenStream(std::shared_ptr<MediaStream> stream, const QString
   ReleasePlayer();
   stream_ = std::move(stream);
   // The stream outlives the media: ReleasePlayer releases the media before the stream.
-  return OpenMedia(libvlc_media_new_callbacks(engine_, &CVideoPlayer::OpenStreamData, &ReadStreamCb,
-                                              &SeekStreamCb, &CloseStreamCb, this));
+  libvlc_media_t* media = libvlc_media_new_callbacks(engine_, &CVideoPlayer::OpenStreamData, &ReadStreamCb,
+                                                     &SeekStreamCb, &CloseStreamCb, this);
+  // libvlc paces a stream of callbacks like a live source: when its data come late (a busy
+  // machine, above normal speed) it would add the delay to its clock for good, and this picture
+  // would stay behind the other one. Without that allowance it catches up at once instead.
+  if (media != nullptr) libvlc_media_add_option(media, ":clock-jitter=0");
+  return OpenMedia(media);
 }
 
 // libvlc's input thread, while the media plays: stream_ changes only while no input runs.

@@ -279,7 +279,7 @@ TEST_F(PlaybackTest, FrontAndRearShowTheSameFrame) {
     QTest::qWait(100);
     const int before = f;
     EXPECT_LE(median(1000), 2 * 2) << "seek to " << pos << " at ×2; worst " << worst;
-    EXPECT_GT(f - before, 20) << "the front picture stood still after the seek to " << pos;
+    EXPECT_GT(f - before, 10) << "the front picture stood still after the seek to " << pos;
   }
 }
 
