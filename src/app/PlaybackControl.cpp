@@ -39,6 +39,8 @@ PlaybackControl::PlaybackControl(Parts parts, QObject* parent) : QObject(parent)
   connect(&p_.rear, &PlayerBase::EndReached, this, [this] { OnEndReached(Channel::Rear); });
   connect(&p_.front, &PlayerBase::SeekSettled, this, [this] { OnSeekSettled(Channel::Front); });
   connect(&p_.rear, &PlayerBase::SeekSettled, this, [this] { OnSeekSettled(Channel::Rear); });
+  connect(&p_.front, &PlayerBase::FrameReady, this, [this] { OnFrameShown(Channel::Front); });
+  connect(&p_.rear, &PlayerBase::FrameReady, this, [this] { OnFrameShown(Channel::Rear); });
 }
 
 // No worker calls back into a control that is gone.
@@ -64,7 +66,7 @@ void PlaybackControl::StopAllTimers() {
   onStopAllTimers();
   for (const int id : {TIMER_PLAY_TIME, TIMER_GRAPH, TIMER_DASHBOARD, TIMER_OPEN_PLAYERS, TIMER_MAP_START,
                        TIMER_MAP_UPDATE, TIMER_AUTOPLAY, TIMER_APPLY_RATE, TIMER_END_OF_FILE, TIMER_KEY_GUARD,
-                       TIMER_OPEN_WATCHDOG, TIMER_IDLE_RETRY, TIMER_ALIGN, TIMER_COPY_WATCH})
+                       TIMER_OPEN_WATCHDOG, TIMER_IDLE_RETRY, TIMER_ALIGN, TIMER_COPY_WATCH, TIMER_RATE_HOLD})
     StopTimer(id);
 }
 
@@ -127,6 +129,9 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
     case TIMER_COPY_WATCH:
       OnCopyWatchTick();
       break;
+    case TIMER_RATE_HOLD:
+      EndRateHold();
+      break;
     case TIMER_AUTOPLAY:
       StopTimer(TIMER_AUTOPLAY);
       ProgramStop(true);
@@ -135,8 +140,11 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
       break;
     case TIMER_APPLY_RATE:
       StopTimer(TIMER_APPLY_RATE);
-      if (frontPresent) p_.front.SetRate(playRate);
-      if (rearPresent) p_.rear.SetRate(playRate);
+      // A held rate is given when the hold ends.
+      if (!rateHeld_) {
+        if (frontPresent) p_.front.SetRate(playRate);
+        if (rearPresent) p_.rear.SetRate(playRate);
+      }
       loaded = true;
       playing = true;
       Q_EMIT StateChanged();
@@ -211,6 +219,7 @@ void PlaybackControl::PlayCurrent() {
       playing = true;
       if (rearPresent) p_.rear.Play();
       if (frontPresent) p_.front.Play();
+      if (rateHeld_) StartRateHold();
       p_.view.ShowPlayButton(false);
       Q_EMIT StateChanged();
     }
@@ -331,11 +340,13 @@ void PlaybackControl::OnBothPlaying() {
     return;
   }
   Leading().Play();
+  rateHeld_ = playRate != 1.0f;
+  if (rateHeld_) StartRateHold();
   FinishStart();
 }
 
 void PlaybackControl::FinishStart() {
-  ApplyRate();
+  if (!rateHeld_) ApplyRate();
   autoAdvance = true;
   busy = false;
   p_.view.DrawDashboard();
@@ -380,10 +391,22 @@ void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then) {
   alignThen_ = std::move(then);
   frontSettled_ = !frontPresent;
   rearSettled_ = !rearPresent;
-  // libvlc 3 may stop showing pictures when a player above normal speed is paused, moved and
-  // resumed: the move is made at normal speed, and the rate comes back with the resume.
+  // libvlc 3, reading through stream callbacks, may stop showing pictures for good when a player
+  // is moved at another rate than normal, or gets another rate in the first pictures after the
+  // move. The move is made at normal speed, and the rate comes back once both players ran a few
+  // pictures (see OnFrameShown).
+  rateHeld_ = rateHeld_ || playRate != 1.0f;
+  StopTimer(TIMER_RATE_HOLD);
   if (frontPresent && p_.front.GetRate() != 1.0f) p_.front.SetRate(1.0f);
   if (rearPresent && p_.rear.GetRate() != 1.0f) p_.rear.SetRate(1.0f);
+  // A player that reached its end before the other (a shorter rear recording) is started again;
+  // libvlc plays an ended player only after a stop.
+  for (PlayerBase* player : {frontPresent ? &p_.front : nullptr, rearPresent ? &p_.rear : nullptr}) {
+    if (player != nullptr && player->GetState() == PlayerState::Ended) {
+      player->Stop();
+      player->Play();
+    }
+  }
   if (frontPresent) p_.front.Pause();
   if (rearPresent) p_.rear.Pause();
   StartTimer(TIMER_ALIGN, kAlignBoundMs);
@@ -393,6 +416,9 @@ void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then) {
 
 void PlaybackControl::OnSeekSettled(Channel channel) {
   if (!aligning_) return;
+  // A player started again for the alignment waits here for the other.
+  PlayerBase& player = channel == Channel::Front ? p_.front : p_.rear;
+  if (player.GetState() == PlayerState::Playing) player.Pause();
   (channel == Channel::Front ? frontSettled_ : rearSettled_) = true;
   if (frontSettled_ && rearSettled_) EndAlign();
 }
@@ -404,12 +430,36 @@ void PlaybackControl::EndAlign() {
   if (alignPlay_) {
     if (frontPresent) p_.front.Play();
     if (rearPresent) p_.rear.Play();
+    if (rateHeld_) StartRateHold();
+  } else {
+    // A player started again for the alignment that did not show the time within the bound.
+    if (frontPresent && p_.front.GetState() == PlayerState::Playing) p_.front.Pause();
+    if (rearPresent && p_.rear.GetState() == PlayerState::Playing) p_.rear.Pause();
   }
-  ApplyRate();
+  if (!rateHeld_) ApplyRate();
   std::function<void()> then = std::move(alignThen_);
   alignThen_ = nullptr;
   if (then) then();
   Q_EMIT StateChanged();
+}
+
+void PlaybackControl::StartRateHold() {
+  frontHeldFrames_ = frontPresent ? 0 : kRateHoldFrames;
+  rearHeldFrames_ = rearPresent ? 0 : kRateHoldFrames;
+  StartTimer(TIMER_RATE_HOLD, kRateHoldBoundMs);
+}
+
+void PlaybackControl::OnFrameShown(Channel channel) {
+  if (!rateHeld_ || aligning_ || !TimerRunning(TIMER_RATE_HOLD)) return;
+  ++(channel == Channel::Front ? frontHeldFrames_ : rearHeldFrames_);
+  if (frontHeldFrames_ >= kRateHoldFrames && rearHeldFrames_ >= kRateHoldFrames) EndRateHold();
+}
+
+void PlaybackControl::EndRateHold() {
+  StopTimer(TIMER_RATE_HOLD);
+  if (!rateHeld_) return;
+  rateHeld_ = false;
+  ApplyRate();
 }
 
 void PlaybackControl::ApplyRate() {
@@ -467,6 +517,8 @@ void PlaybackControl::Pause() {
   playing = false;
   if (frontPresent) p_.front.Pause();
   if (rearPresent) p_.rear.Pause();
+  // A held rate waits for pictures shown after the resume.
+  StopTimer(TIMER_RATE_HOLD);
   p_.view.ShowPlayButton(true);
   Q_EMIT StateChanged();
 }
@@ -500,7 +552,7 @@ void PlaybackControl::ResetPlaybackState() {
   frontPresent = rearPresent = false;
   readyCount = 0;
   stopFrontFirst = true;
-  openPending_ = startPending_ = aligning_ = false;
+  openPending_ = startPending_ = aligning_ = rateHeld_ = false;
   alignThen_ = nullptr;
   elapsedText = totalText = QStringLiteral("00:00");
   p_.view.SetSliderPos(0);
@@ -582,7 +634,7 @@ void PlaybackControl::OnSliderMoved(int pos) {
     if (length < target)
       p_.rear.Stop();
     else
-      p_.rear.SetTime(target);
+      Align(target, p_.rear.GetState() == PlayerState::Playing);
   }
 }
 
@@ -604,12 +656,7 @@ void PlaybackControl::GraphClickSeek(int x) {
     p_.view.UpdateInstruments(static_cast<double>(time) / 1000.0);
     p_.view.ShowGraphColumnValues(x - kGraphLeft);
   };
-  if (frontPresent && rearPresent) {
-    Align(target, state == PlayerState::Playing, show);
-  } else {
-    lead.SetTime(target);
-    show();
-  }
+  Align(target, state == PlayerState::Playing, show);
 }
 
 void PlaybackControl::ArrowKey(bool left) {
@@ -629,7 +676,7 @@ void PlaybackControl::ArrowKey(bool left) {
 void PlaybackControl::RateUp() {
   if (playRate >= kRates[6]) return;
   playRate *= 2.0f;
-  if (!StepPending() && SomethingPlayingOrPaused()) {
+  if (!StepPending() && !rateHeld_ && SomethingPlayingOrPaused()) {
     if (frontPresent) p_.front.RateUp();
     if (rearPresent) p_.rear.RateUp();
   }
@@ -639,7 +686,7 @@ void PlaybackControl::RateUp() {
 void PlaybackControl::RateDown() {
   if (playRate <= kRates[0]) return;
   playRate /= 2.0f;
-  if (!StepPending() && SomethingPlayingOrPaused()) {
+  if (!StepPending() && !rateHeld_ && SomethingPlayingOrPaused()) {
     if (frontPresent) p_.front.RateDown();
     if (rearPresent) p_.rear.RateDown();
   }
@@ -684,7 +731,7 @@ bool PlaybackControl::ExitSequence() {
   p_.copies.CancelCopies();
   if (rearPresent) p_.rear.Stop();
   if (frontPresent) p_.front.Stop();
-  busy = aligning_ = openPending_ = startPending_ = false;
+  busy = aligning_ = openPending_ = startPending_ = rateHeld_ = false;
   ResetRecordingInfo(p_.info);
   p_.copies.DeleteFiles();
   FreeSortOrder();

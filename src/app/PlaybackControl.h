@@ -39,12 +39,17 @@ enum TimerId : int {
   TIMER_ALIGN = 1022,
   // Watches the working copies while they are written: progress, and a source that stops answering.
   TIMER_COPY_WATCH = 1023,
+  // The longest the players run at normal speed after an alignment before they get playRate.
+  TIMER_RATE_HOLD = 1024,
 };
 
 inline constexpr int kOpenTimeoutMs = 5000;
 inline constexpr int kAlignBoundMs = 300;
 inline constexpr int kCopyWatchMs = 250;
 inline constexpr int kCopyStallMs = 10000;
+// Pictures each player shows at normal speed after an alignment before it gets another rate.
+inline constexpr int kRateHoldFrames = 8;
+inline constexpr int kRateHoldBoundMs = 1000;
 
 // Plays one recording pair at a time in the front and the rear player and keeps them in step:
 // PLAY, the open of a pair, starting both pictures together, pause, stop, seeking, rate, volume,
@@ -54,6 +59,8 @@ inline constexpr int kCopyStallMs = 10000;
 // timer: the working copies (their head and tail, then the rest behind the players), the
 // players' first pictures, and bringing both players to the picture of one time ("aligning":
 // pause both, set both to the time, wait until both show it, at most kAlignBoundMs, resume both).
+// An alignment runs at normal speed; another rate comes back once both players have shown
+// kRateHoldFrames pictures after the resume (at most kRateHoldBoundMs of playing).
 // The two players are always driven back to back, never with a pause between them.
 //
 // One rule for what arrives while a step is pending (an open, or an alignment): commands that
@@ -173,6 +180,10 @@ class PlaybackControl : public QObject {
   void Align(qint64 ms, bool play, std::function<void()> then = {});
   void OnSeekSettled(Channel channel);
   void EndAlign();
+  // Counts the pictures of a held rate and gives the rate back when both players showed enough.
+  void OnFrameShown(Channel channel);
+  void StartRateHold();
+  void EndRateHold();
   // Gives both players playRate when they have another one.
   void ApplyRate();
   bool EngineMissing();
@@ -191,6 +202,9 @@ class PlaybackControl : public QObject {
   bool frontSettled_ = false;
   bool rearSettled_ = false;
   std::function<void()> alignThen_;
+  bool rateHeld_ = false;  // playRate waits until the players ran a few pictures after an alignment
+  int frontHeldFrames_ = 0;
+  int rearHeldFrames_ = 0;
   bool engineErrorShown_ = false;
   int copyStallMs_ = kCopyStallMs;
 };

@@ -2,6 +2,7 @@
 #include "player/PlayerBase.h"
 
 #include <QStringList>
+#include <QImage>
 #include <QTimer>
 
 namespace kv::test {
@@ -65,6 +66,10 @@ class FakePlayer : public PlayerBase {
     reported = true;
     state = PlayerState::Paused;
     Q_EMIT FirstPlaying();
+  }
+  // The engine showed `count` pictures.
+  void ShowFrames(int count) {
+    for (int i = 0; i < count; ++i) Q_EMIT FrameReady(QImage());
   }
   void ReportEnd() {
     state = PlayerState::Ended;

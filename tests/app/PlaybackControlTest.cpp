@@ -175,6 +175,16 @@ TEST_F(PlaybackControlTest, SeeksBringBothToTheTargetAndResumeOnlyWhenPlaying) {
   ASSERT_TRUE(WaitFor([&] { return view.lastColumn == 162; }));
   EXPECT_EQ(log, (QStringList{"front.Pause", "rear.Pause", "front.SetTime(29907)", "rear.SetTime(29907)"}));
   EXPECT_EQ(view.slider, 29907 * 10000 / 60000);
+
+  // A rear recording that ended before the front is started again (libvlc needs a stop first)
+  // and brought to the time with the front.
+  control.PlayCurrent();
+  ASSERT_EQ(front.state, PlayerState::Playing);
+  rear.state = PlayerState::Ended;
+  log.clear();
+  control.OnSliderMoved(5000);
+  EXPECT_EQ(log, (QStringList{"rear.Stop", "rear.Play", "front.Pause", "rear.Pause", "front.SetTime(30000)",
+                              "rear.SetTime(30000)"}));
 }
 
 // STOP right after the pictures appear, before the rate is applied and the pair counts as loaded.
@@ -229,16 +239,37 @@ TEST_F(PlaybackControlTest, RateLadderVolumeLimitsAndRateStepsBackToBack) {
   log.clear();
   control.RateUp();
   EXPECT_EQ(log, (QStringList{"front.SetRate(0.25)", "rear.SetRate(0.25)"}));
-  // A step while another is pending (here a seek) changes the value; the players get it when
-  // the step ends, after they resumed.
+  // A step while another is pending (here a seek) changes the value. The seek runs at normal
+  // speed, and the players get the rate once both showed a few pictures after the resume.
   control.OnSliderMoved(5000);
   ASSERT_TRUE(control.StepPending());
+  EXPECT_EQ(front.rate, 1.0f);
+  EXPECT_EQ(rear.rate, 1.0f);
   control.RateUp();
   EXPECT_EQ(control.playRate, 0.5f);
   ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
+  EXPECT_EQ(front.state, PlayerState::Playing);
+  front.ShowFrames(kRateHoldFrames);
+  rear.ShowFrames(kRateHoldFrames - 1);
+  EXPECT_EQ(front.rate, 1.0f);
+  // A rate step during the hold changes the value only.
+  control.RateDown();
+  control.RateUp();
+  EXPECT_EQ(front.rate, 1.0f);
+  rear.ShowFrames(1);
   EXPECT_EQ(front.rate, 0.5f);
   EXPECT_EQ(rear.rate, 0.5f);
-  EXPECT_EQ(front.state, PlayerState::Playing);
+  // Paused during the hold, the rate waits for the resume; players that show nothing get it
+  // after the bound.
+  control.OnSliderMoved(2000);
+  ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
+  control.Pause();
+  front.ShowFrames(kRateHoldFrames);
+  rear.ShowFrames(kRateHoldFrames);
+  EXPECT_EQ(front.rate, 1.0f);
+  control.PlayCurrent();
+  EXPECT_EQ(front.rate, 1.0f);
+  ASSERT_TRUE(WaitFor([&] { return front.rate == 0.5f && rear.rate == 0.5f; }, kRateHoldBoundMs + 1000));
 
   control.volumeLevel = 9;
   control.VolumeUp();

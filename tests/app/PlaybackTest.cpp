@@ -272,6 +272,15 @@ TEST_F(PlaybackTest, FrontAndRearShowTheSameFrame) {
   w.Command(1031);  // ×2
   ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
   EXPECT_LE(median(1000), 2 * 2) << "at ×2; worst " << worst;
+  // Moved above normal speed, both pictures go on moving (libvlc may otherwise stop one for good).
+  for (const int pos : {2000, 6000, 3500}) {
+    w.Playback().OnSliderMoved(pos);
+    ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
+    QTest::qWait(100);
+    const int before = f;
+    EXPECT_LE(median(1000), 2 * 2) << "seek to " << pos << " at ×2; worst " << worst;
+    EXPECT_GT(f - before, 20) << "the front picture stood still after the seek to " << pos;
+  }
 }
 
 // PLAY does not wait for the copy: the pair plays while its working copies are still written,
