@@ -55,6 +55,20 @@ void BM_ReadDrivingLog(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadDrivingLog)->Unit(benchmark::kMillisecond);
 
+// The reference: the same file's bytes read whole, nothing made of them.
+void BM_PlainReadOfTheLog(benchmark::State& state) {
+  const QString& path = LogPath();
+  for (auto _ : state) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) state.SkipWithError("open failed");
+    const QByteArray bytes = file.readAll();
+    if (bytes.size() != qsizetype{kRecords} * 32) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(bytes.constData());
+  }
+  state.SetItemsProcessed(state.iterations() * kRecords);
+}
+BENCHMARK(BM_PlainReadOfTheLog)->Unit(benchmark::kMillisecond);
+
 void BM_ComputeTrips(benchmark::State& state) {
   kv::DrivingLog log;
   if (!kv::ReadDrivingLog(LogPath(), log)) state.SkipWithError("read failed");

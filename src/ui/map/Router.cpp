@@ -247,7 +247,11 @@ void CRouter::OpenDrivingLog() {
 
 bool CRouter::OpenLogFile(const QString& path) {
   ResetTrace();
-  if (!ReadDrivingLog(path, log_)) {
+  // The largest log allowed takes about a second to read and measure; the cursor says so.
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const bool read = ReadDrivingLog(path, log_);
+  QApplication::restoreOverrideCursor();
+  if (!read) {
     // The records are gone, so the rows that pointed into them go too.
     selectedTrip_ = -1;
     FillTripList();
