@@ -143,7 +143,7 @@ TEST_F(PlaybackControlTest, PlayersThatNeverShowTheCommonPictureAreReleasedAfter
   QElapsedTimer clock;
   clock.start();
   ASSERT_TRUE(WaitFor([&] { return !control.busy; }));
-  EXPECT_GE(clock.elapsed(), kAlignBoundMs - 50);
+  EXPECT_GE(clock.elapsed(), kAlignBoundMs * 9 / 10);  // coarse timers may fire up to 5% early
   EXPECT_EQ(front.state, PlayerState::Playing);
   EXPECT_EQ(rear.state, PlayerState::Playing);
 }
