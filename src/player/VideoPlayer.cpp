@@ -97,7 +97,6 @@ void OnEngineLog(void* data, int level, const libvlc_log_t* context, const char*
     qCInfo(lcVlc, "%s: %s", module, text);
 }
 
-
 // A read handle of one libvlc open of a stream (libvlc's input thread). libvlc may open a media
 // more than once; each open reads from its own position.
 struct StreamHandle {
