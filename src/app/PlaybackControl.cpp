@@ -307,8 +307,8 @@ void PlaybackControl::OnOpenPlayersTick() {
   readyCount = 0;
   frontReported_ = false;
   // Working copies already complete (a small pair, a fast disk) are read by libvlc as plain
-  // files: libvlc 3 plays a stream of callbacks like a live source, with a read-ahead of its own,
-  // and keeps a file's pictures in step more reliably (rate changes near the end of a file).
+  // files: libvlc 3 reads a stream of callbacks through a read-ahead of its own, and near the end
+  // of such a stream a rate change can make its picture jump ahead of the other one.
   // Copies still being written are read through the stream, which waits for their bytes.
   const WorkingCopies::CopyStatus copy = p_.copies.Status();
   const bool complete = !copy.running && !copy.failed;

@@ -281,9 +281,9 @@ bool CVideoPlayer::OpenStream(std::shared_ptr<MediaStream> stream, const QString
   // The stream outlives the media: ReleasePlayer releases the media before the stream.
   libvlc_media_t* media = libvlc_media_new_callbacks(engine_, &CVideoPlayer::OpenStreamData, &ReadStreamCb,
                                                      &SeekStreamCb, &CloseStreamCb, this);
-  // libvlc paces a stream of callbacks like a live source: when its data come late (a busy
-  // machine, above normal speed) it would add the delay to its clock for good, and this picture
-  // would stay behind the other one. Without that allowance it catches up at once instead.
+  // libvlc reads a stream of callbacks through a read-ahead of its own, and when its data come
+  // late (a busy machine, above normal speed) it adds the delay to its clock for good: this
+  // picture would stay behind the other one. Without that allowance it catches up at once.
   if (media != nullptr) libvlc_media_add_option(media, ":clock-jitter=0");
   return OpenMedia(media);
 }
