@@ -141,8 +141,11 @@ int main(int argc, char** argv) {
   heartbeat.During("open (PLAY)");
   if (!session.PlayUntilBothShown(pair->frontPath, 30000)) std::fprintf(stderr, "second PLAY: %s\n", qPrintable(session.Failure()));
   TarvikSession::Spin(1000);
+  // The row is in the list before the double-click, as it would be for a user.
+  const int row = session.AddRow(pair->frontPath);
+  TarvikSession::Spin(200);
   heartbeat.During("change of recording");
-  if (!session.ChangeRowUntilBothShown(pair->frontPath, 30000))
+  if (!session.ChangeToRowUntilBothShown(row, 30000))
     std::fprintf(stderr, "change of recording: %s\n", qPrintable(session.Failure()));
   TarvikSession::Spin(500);
   heartbeat.During("");

@@ -44,9 +44,16 @@ bool TarvikSession::PlayUntilBothShown(const QString& frontPath, int timeoutMs) 
 }
 
 bool TarvikSession::ChangeRowUntilBothShown(const QString& frontPath, int timeoutMs) {
+  return ChangeToRowUntilBothShown(AddRow(frontPath), timeoutMs);
+}
+
+int TarvikSession::AddRow(const QString& frontPath) {
+  window_->List().AddPlayItem(frontPath);
+  return window_->List().RowCount() - 1;
+}
+
+bool TarvikSession::ChangeToRowUntilBothShown(int row, int timeoutMs) {
   CTarvikDlg& w = *window_;
-  w.List().AddPlayItem(frontPath);
-  const int row = w.List().RowCount() - 1;
   return RunUntilBothShown(
       [&w, row] {
         w.List().Select(row);

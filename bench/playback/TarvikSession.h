@@ -30,6 +30,9 @@ class TarvikSession {
   // While a pair plays: adds `frontPath` as a row and double-clicks it; true once both video
   // areas showed a frame of the new pair. BothShownMs is then counted from the double-click.
   bool ChangeRowUntilBothShown(const QString& frontPath, int timeoutMs);
+  // The same in two parts: the row is added first, the double-click comes later.
+  int AddRow(const QString& frontPath);
+  bool ChangeToRowUntilBothShown(int row, int timeoutMs);
 
   // Milliseconds from PLAY, for the last PlayUntilBothShown.
   double PreparedMs() const { return Ms(preparedNs_); }  // working copies made (busy false again)

@@ -306,13 +306,21 @@ void PlaybackControl::OnOpenPlayersTick() {
   openPending_ = false;
   readyCount = 0;
   frontReported_ = false;
+  // Working copies already complete (a small pair, a fast disk) are read by libvlc as plain
+  // files: libvlc 3 plays a stream of callbacks like a live source, with a read-ahead of its own,
+  // and keeps a file's pictures in step more reliably (rate changes near the end of a file).
+  // Copies still being written are read through the stream, which waits for their bytes.
+  const WorkingCopies::CopyStatus copy = p_.copies.Status();
+  const bool complete = !copy.running && !copy.failed;
+  const auto open = [&](PlayerBase& player, std::shared_ptr<MediaStream> stream, const QString& workPath) {
+    return complete ? player.Open(workPath) : player.OpenStream(std::move(stream), workPath);
+  };
   // An engine that cannot open the working copy fails the pair like an illegal file.
   if (rearPresent) {
-    if (!p_.rear.OpenStream(p_.copies.RearStream(), p_.copies.RearWorkPath()))
-      return OpenFailed(rearPath, true);
+    if (!open(p_.rear, p_.copies.RearStream(), p_.copies.RearWorkPath())) return OpenFailed(rearPath, true);
     p_.rear.SetMute(true);
   }
-  if (frontPresent && !p_.front.OpenStream(p_.copies.FrontStream(), p_.copies.FrontWorkPath()))
+  if (frontPresent && !open(p_.front, p_.copies.FrontStream(), p_.copies.FrontWorkPath()))
     return OpenFailed(frontPath, true);
   startPending_ = true;
   StartTimer(TIMER_OPEN_WATCHDOG, kOpenTimeoutMs);

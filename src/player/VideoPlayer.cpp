@@ -16,6 +16,11 @@
 
 namespace kv {
 
+// Each engine follows its own decoder's hardware probe: the two players probe at the same time.
+struct CVideoPlayer::EngineLog {
+  std::atomic<bool> hardwareProbe{false};
+};
+
 namespace {
 
 // libvlc's errors are our warnings; its warnings (late pictures, unknown boxes, …) are only
@@ -35,9 +40,6 @@ bool VerboseEngine() {
 // graphics device our memory output cannot take them, each try fails with a burst of converter
 // errors, and libvlc goes on with software decoding, which is what plays. Those errors say
 // nothing about the recording; they are kept out of the log (KESTRIVANE_VLC_VERBOSE shows them).
-struct LogState {
-  std::atomic<bool> hardwareProbe{false};
-};
 
 bool IsHardwareProbeNoise(const char* text) {
   static const char* const kNoise[] = {
@@ -58,7 +60,7 @@ bool IsHardwareProbeNoise(const char* text) {
 
 // Any libvlc thread.
 void OnEngineLog(void* data, int level, const libvlc_log_t* context, const char* format, va_list args) {
-  auto* state = static_cast<LogState*>(data);
+  auto* state = static_cast<CVideoPlayer::EngineLog*>(data);
   const char* module = nullptr;
   const char* file = nullptr;
   unsigned line = 0;
@@ -95,10 +97,6 @@ void OnEngineLog(void* data, int level, const libvlc_log_t* context, const char*
     qCInfo(lcVlc, "%s: %s", module, text);
 }
 
-LogState& EngineLogState() {
-  static LogState state;
-  return state;
-}
 
 // A read handle of one libvlc open of a stream (libvlc's input thread). libvlc may open a media
 // more than once; each open reads from its own position.
@@ -156,7 +154,8 @@ std::vector<QByteArray> CVideoPlayer::EngineOptions(Channel channel) {
   return options;
 }
 
-CVideoPlayer::CVideoPlayer(Channel channel, QObject* parent) : PlayerBase(channel, parent) {
+CVideoPlayer::CVideoPlayer(Channel channel, QObject* parent)
+    : PlayerBase(channel, parent), engineLog_(std::make_unique<EngineLog>()) {
   if (Create()) CreatePlayer();
 }
 
@@ -179,7 +178,7 @@ bool CVideoPlayer::Create() {
                        : QStringLiteral("libvlc could not be initialised (are the VLC plug-ins installed?)");
     return false;
   }
-  libvlc_log_set(engine_, &OnEngineLog, &EngineLogState());
+  libvlc_log_set(engine_, &OnEngineLog, engineLog_.get());
   return true;
 }
 

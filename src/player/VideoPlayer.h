@@ -27,6 +27,8 @@ namespace kv {
 class CVideoPlayer final : public PlayerBase {
   Q_OBJECT
  public:
+  // What the libvlc log of this player's engine has seen so far (see the .cpp).
+  struct EngineLog;
   static constexpr QSize kDefaultOutputSize{437, 328};
 
   explicit CVideoPlayer(Channel channel, QObject* parent = nullptr);
@@ -95,6 +97,7 @@ class CVideoPlayer final : public PlayerBase {
     void operator()(unsigned char* p) const;
   };
 
+  std::unique_ptr<EngineLog> engineLog_;  // outlives engine_
   libvlc_instance_t* engine_ = nullptr;
   libvlc_media_player_t* player_ = nullptr;
   libvlc_media_t* media_ = nullptr;
