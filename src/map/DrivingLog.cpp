@@ -57,9 +57,10 @@ bool DecodeRecord(const unsigned char* bytes, DrivingLogRecord& record) {
 
 // Reads `count` records block by block; memory grows only with what was really read, so a size
 // that lies (a file cut under us, a card pulled) costs nothing up front.
-bool ReadRecords(QFile& file, qint64 count, std::vector<DrivingLogRecord>& records) {
+bool ReadRecords(QFile& file, qint64 count, std::vector<DrivingLogRecord>& records, const std::stop_token& stop) {
   QByteArray block;
   for (qint64 done = 0; done < count;) {
+    if (stop.stop_requested()) return false;
     const qint64 n = std::min(kBlockRecords, count - done);
     block.resize(static_cast<qsizetype>(n * kRecordSize));
     // A file that shrank under us, or a card pulled mid-read, is not a whole log.
@@ -75,11 +76,13 @@ bool ReadRecords(QFile& file, qint64 count, std::vector<DrivingLogRecord>& recor
   return true;
 }
 
-void ComputeSegments(std::vector<DrivingLogRecord>& records) {
-  if (records.size() < 2) return;
+// False when stopped part way.
+bool ComputeSegments(std::vector<DrivingLogRecord>& records, const std::stop_token& stop) {
+  if (records.size() < 2) return true;
   double lat = DegreesFromPositionText(PositionText(records[0].latitude), 90.0);
   double lon = DegreesFromPositionText(PositionText(records[0].longitude));
   for (size_t i = 0; i + 1 < records.size(); ++i) {
+    if (i % static_cast<size_t>(kBlockRecords) == 0 && stop.stop_requested()) return false;
     const double nextLat = DegreesFromPositionText(PositionText(records[i + 1].latitude), 90.0);
     const double nextLon = DegreesFromPositionText(PositionText(records[i + 1].longitude));
     const double km = GeodesicDistanceKm(lat, lon, nextLat, nextLon);
@@ -87,6 +90,7 @@ void ComputeSegments(std::vector<DrivingLogRecord>& records) {
     lat = nextLat;
     lon = nextLon;
   }
+  return true;
 }
 
 bool SameDate(const DrivingLogRecord& a, const DrivingLogRecord& b) {
@@ -101,43 +105,8 @@ struct Accumulators {
   int64_t stoppedSamples = 0;
 };
 
-}  // namespace
-
-bool ReadDrivingLog(const QString& path, DrivingLog& log) {
-  QFile file;
-  // A FIFO or device node named like a log would block or never end: only a regular file.
-  if (!OpenRegularFile(file, path, QIODevice::ReadOnly, Links::Follow)) return true;
-
-  // From here the earlier log is gone whatever happens; trips go with the records so that no
-  // trip is left pointing at records that no longer exist.
-  log.records.clear();
-  log.records.shrink_to_fit();
-  log.trips.clear();
-
-  const qint64 size = file.size();
-  if (size < kRecordSize) return false;
-  const qint64 count = size / kRecordSize;
-  if (count > kMaxRecords) return false;
-
-  bool read = false;
-  try {
-    // Room only (bounded by the limit above); pages are touched as records are really read.
-    log.records.reserve(static_cast<size_t>(count));
-    read = ReadRecords(file, count, log.records);
-  } catch (const std::bad_alloc&) {
-    read = false;
-  }
-  if (!read) {
-    log.records.clear();
-    log.records.shrink_to_fit();
-    return false;
-  }
-  ComputeSegments(log.records);
-  ComputeTrips(log);
-  return true;
-}
-
-void ComputeTrips(DrivingLog& log) {
+// False when stopped part way; the trips are then incomplete.
+bool ComputeTripsUntil(DrivingLog& log, const std::stop_token& stop) {
   log.trips.clear();
   const std::vector<DrivingLogRecord>& records = log.records;
   const int count = static_cast<int>(records.size());
@@ -146,6 +115,7 @@ void ComputeTrips(DrivingLog& log) {
   int previousLast = 0;
   int first = 0;
   for (int i = 0; i < count; ++i) {
+    if (i % kBlockRecords == 0 && stop.stop_requested()) return false;
     const DrivingLogRecord& r = records[static_cast<size_t>(i)];
     if (i + 1 < count && SameDate(r, records[static_cast<size_t>(i) + 1])) {
       acc.distanceKm += r.segmentKm;
@@ -187,6 +157,45 @@ void ComputeTrips(DrivingLog& log) {
     first = i;
     acc = Accumulators{};
   }
+  return true;
 }
+
+
+}  // namespace
+
+bool ReadDrivingLog(const QString& path, DrivingLog& log, std::stop_token stop) {
+  QFile file;
+  // A FIFO or device node named like a log would block or never end: only a regular file.
+  if (!OpenRegularFile(file, path, QIODevice::ReadOnly, Links::Follow)) return true;
+
+  // From here the earlier log is gone whatever happens; trips go with the records so that no
+  // trip is left pointing at records that no longer exist.
+  log.records.clear();
+  log.records.shrink_to_fit();
+  log.trips.clear();
+
+  const qint64 size = file.size();
+  if (size < kRecordSize) return false;
+  const qint64 count = size / kRecordSize;
+  if (count > kMaxRecords) return false;
+
+  bool read = false;
+  try {
+    // Room only (bounded by the limit above); pages are touched as records are really read.
+    log.records.reserve(static_cast<size_t>(count));
+    read = ReadRecords(file, count, log.records, stop);
+  } catch (const std::bad_alloc&) {
+    read = false;
+  }
+  if (!read || !ComputeSegments(log.records, stop) || !ComputeTripsUntil(log, stop)) {
+    log.records.clear();
+    log.records.shrink_to_fit();
+    log.trips.clear();
+    return false;
+  }
+  return true;
+}
+
+void ComputeTrips(DrivingLog& log) { ComputeTripsUntil(log, std::stop_token{}); }
 
 }  // namespace kv

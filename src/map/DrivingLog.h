@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <stop_token>
 #include <vector>
 
 namespace kv {
@@ -45,8 +46,9 @@ inline constexpr long long kMaxDrivingLogRecords = 2LL * 1024 * 1024;
 // Reads a driving log into `log` and computes its trips. A file that cannot be opened leaves
 // `log` as it was and counts as done (true). A file shorter than one record, larger than any
 // camera writes, that cannot be read to its end or that holds a time stamp after 2100 is not a
-// log: false, with records and trips emptied.
-bool ReadDrivingLog(const QString& path, DrivingLog& log);
+// log: false, with records and trips emptied. A stop requested through `stop` (a read on a worker
+// that is no longer wanted) ends the reading within a block of records: false, emptied as well.
+bool ReadDrivingLog(const QString& path, DrivingLog& log, std::stop_token stop = {});
 
 // Splits `log.records` into trips by calendar date and fills `log.trips` (replacing it).
 void ComputeTrips(DrivingLog& log);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <stop_token>
 
 namespace kv {
 namespace {
@@ -105,6 +106,22 @@ TEST_F(DrivingLogTest, FileThatCannotBeOpenedChangesNothing) {
   EXPECT_EQ(log.records[0].year, 1999);
   ASSERT_EQ(log.trips.size(), 1u);
   EXPECT_EQ(log.trips[0].last, 2);
+}
+
+// A read on a worker that is no longer wanted ends as a failure and holds nothing, not a part of
+// the log that could pass for the whole.
+TEST_F(DrivingLogTest, StoppedReadIsNotALog) {
+  const QString path = home_.Write(QStringLiteral("drive.dat"), LogOf({{At(5, 9, 0, 0), kLat, kLonA, 300},
+                                                                      {At(5, 9, 0, 10), kLat, kLonB, 300}}));
+  std::stop_source stop;
+  stop.request_stop();
+  DrivingLog log = StaleLog();
+  EXPECT_FALSE(ReadDrivingLog(path, log, stop.get_token()));
+  EXPECT_TRUE(log.records.empty());
+  EXPECT_TRUE(log.trips.empty());
+  // Unstopped, the same file is a log of one trip.
+  EXPECT_TRUE(ReadDrivingLog(path, log, std::stop_source().get_token()));
+  EXPECT_EQ(log.trips.size(), 1u);
 }
 
 TEST_F(DrivingLogTest, LogLargerThanYearsOfDrivingIsRefusedBeforeReading) {

@@ -11,9 +11,9 @@
 #include "ui/map/MapPicture.h"
 #include "ui/map/WebBrowser20.h"
 
-#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPainter>
@@ -22,6 +22,9 @@
 #include <QSlider>
 #include <QTimerEvent>
 #include <QTreeWidget>
+
+#include <initializer_list>
+#include <memory>
 
 namespace kv {
 namespace {
@@ -72,7 +75,10 @@ CRouter::CRouter(SdDiscovery& sd, QWidget* parent) : QWidget(parent, Qt::Window)
   timers_.Start(TIMER_LOAD_PAGE, 1500);
 }
 
-CRouter::~CRouter() = default;
+CRouter::~CRouter() {
+  // The worker posts to this window, so it ends before the window does.
+  StopReading();
+}
 
 void CRouter::CreateControls() {
   const auto button = [this](int id, const QRect& r, auto&& handler) {
@@ -224,7 +230,7 @@ void CRouter::showEvent(QShowEvent* event) {
 // ---- opening a log ----
 
 void CRouter::OpenDrivingLog() {
-  if (fileDialogOpen_) return;
+  if (fileDialogOpen_ || reading_) return;
   QString folder;
   if (!folderOffered_) {
     folderOffered_ = true;
@@ -245,24 +251,65 @@ void CRouter::OpenDrivingLog() {
   OpenLogFile(files.first());
 }
 
-bool CRouter::OpenLogFile(const QString& path) {
+void CRouter::OpenLogFile(const QString& path) {
+  StopReading();
   ResetTrace();
-  // The largest log allowed takes about a second to read and measure; the cursor says so.
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const bool read = ReadDrivingLog(path, log_);
-  QApplication::restoreOverrideCursor();
+  SetReading(true);
+  const int generation = readGeneration_;
+  reader_ = std::jthread([this, path, generation](std::stop_token stop) {
+    // Worker thread: nothing of the window is touched here but the queued call.
+    auto log = std::make_shared<DrivingLog>();
+    const bool read = ReadDrivingLog(path, *log, stop);
+    if (stop.stop_requested()) return;
+    QMetaObject::invokeMethod(
+        this, [this, generation, read, log] { OnLogRead(generation, read, *log); }, Qt::QueuedConnection);
+  });
+}
+
+void CRouter::StopReading() {
+  ++readGeneration_;  // a result already on its way is dropped
+  if (reader_.joinable()) {
+    reader_.request_stop();
+    reader_.join();
+  }
+  SetReading(false);
+}
+
+void CRouter::SetReading(bool reading) {
+  reading_ = reading;
+  // Only this window waits; the rest of the viewer goes on. What would start another read or act
+  // on the trips about to be replaced waits too.
+  if (reading)
+    setCursor(Qt::WaitCursor);
+  else
+    unsetCursor();
+  for (QWidget* w : std::initializer_list<QWidget*>{buttons_[1009], buttons_[1004], buttons_[1005], slider_, trips_})
+    w->setEnabled(!reading);
+}
+
+void CRouter::OnLogRead(int generation, bool read, DrivingLog& log) {
+  if (generation != readGeneration_) return;  // given up by CLOSE or another open
+  if (reader_.joinable()) reader_.join();     // posting this was its last step
+  SetReading(false);
   if (!read) {
     // The records are gone, so the rows that pointed into them go too.
+    log_ = {};
     selectedTrip_ = -1;
     FillTripList();
     UpdateTripInfo();
     ShowMessage(kMsgNotDrivingLog);
-    return false;
+    Q_EMIT LogOpened(false);
+    return;
   }
+  // A file that could not be opened reads as done with no records (a log always has one): the
+  // earlier log stays.
+  if (!log.records.empty()) log_ = std::move(log);
   FillTripList();
   if (log_.trips.empty()) {
     selectedTrip_ = -1;
-    return true;
+    UpdateTripInfo();  // no figures of the earlier log's trip stay beside an empty list
+    Q_EMIT LogOpened(true);
+    return;
   }
   trips_->setCurrentItem(trips_->topLevelItem(0));
   trips_->setFocus();
@@ -270,7 +317,7 @@ bool CRouter::OpenLogFile(const QString& path) {
   page_.CallScript(QStringLiteral("clear_overlay"), QString());
   timers_.Start(TIMER_END_POINTS, 10);
   UpdateTripInfo();
-  return true;
+  Q_EMIT LogOpened(true);
 }
 
 void CRouter::FillTripList() {
@@ -280,7 +327,7 @@ void CRouter::FillTripList() {
 }
 
 void CRouter::SelectTrip(int row) {
-  if (row < 0 || row >= static_cast<int>(log_.trips.size())) return;
+  if (reading_ || row < 0 || row >= static_cast<int>(log_.trips.size())) return;
   ResetTrace();
   selectedTrip_ = row;
   page_.CallScript(QStringLiteral("clear_overlay"), QString());
@@ -339,7 +386,7 @@ void CRouter::AddTracePoint(PointKind kind) {
 // ---- tracing ----
 
 void CRouter::Play() {
-  if (selectedTrip_ < 0) return;
+  if (reading_ || selectedTrip_ < 0) return;
   buttons_[1005]->show();
   buttons_[1004]->hide();
   playing_ = true;
@@ -394,7 +441,7 @@ void CRouter::SetSpeed(int item) {
 }
 
 void CRouter::OnSliderMoved(int pos) {
-  if (selectedTrip_ < 0) return;
+  if (reading_ || selectedTrip_ < 0) return;
   sliderPos_ = pos;
   if (!cursor_.SeekPercent(pos)) {
     timers_.Stop(TIMER_TRACE);
@@ -499,6 +546,7 @@ void CRouter::ResetState() {
 }
 
 void CRouter::CloseWindow() {
+  StopReading();
   ResetTrace();
   for (auto& [id, l] : texts_)
     if (id != 1170 && id != 1175 && id != 1176) l->clear();

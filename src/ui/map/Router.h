@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <map>
+#include <thread>
 
 class QComboBox;
 class QLabel;
@@ -42,7 +43,9 @@ class CRouter : public QWidget {
 
   // The commands, as their buttons run them.
   void OpenDrivingLog();
-  bool OpenLogFile(const QString& path);  // the part of OPEN after the file dialog
+  // The part of OPEN after the file dialog. The log is read on a worker (the largest takes about
+  // a second); LogOpened says when its trips show. A read still running is given up.
+  void OpenLogFile(const QString& path);
   void SelectTrip(int row);
   void Play();
   void Pause();
@@ -54,6 +57,7 @@ class CRouter : public QWidget {
   void PrintWindow();
   void CloseWindow();
 
+  bool Reading() const { return reading_; }
   const DrivingLog& Log() const { return log_; }
   const TraceCursor& Cursor() const { return cursor_; }
   int SelectedTrip() const { return selectedTrip_; }
@@ -74,6 +78,9 @@ class CRouter : public QWidget {
   void PageAttached(bool ok);
   // CLOSE ran: the main window clears its flags and plays again.
   void Closed();
+  // A read OpenLogFile started ended and shows (false: not a log, its message shown). A read
+  // given up by CLOSE or another open never reports.
+  void LogOpened(bool read);
 
  protected:
   void timerEvent(QTimerEvent* event) override;
@@ -94,6 +101,9 @@ class CRouter : public QWidget {
   void UpdateTripInfo();
   void ShowTraceTexts();
   void FillTripList();
+  void StopReading();
+  void SetReading(bool reading);
+  void OnLogRead(int generation, bool read, DrivingLog& log);
   void OnDocumentComplete();
   const DrivingLogRecord* CurrentRecord() const;
 
@@ -112,6 +122,8 @@ class CRouter : public QWidget {
   bool markerHidden_ = false, timeShown_ = false;
   bool folderOffered_ = false;
   bool fileDialogOpen_ = false;
+  bool reading_ = false;
+  int readGeneration_ = 0;  // a result of an older read is dropped
   int languageApplied_ = -1;
   CardUser user_;
   QString date_, time_, latitude_, longitude_, address1_, address2_;
@@ -122,6 +134,9 @@ class CRouter : public QWidget {
   std::map<int, QLabel*> texts_;     // result texts and unit labels by control id
   std::map<int, QLabel*> captions_;  // static captions by text entry
   std::map<int, QPushButton*> buttons_;
+  // Reads into a log of its own and hands it over by a queued call; joined before the window's
+  // data go.
+  std::jthread reader_;
 };
 
 }  // namespace kv

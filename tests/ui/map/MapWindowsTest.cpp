@@ -20,6 +20,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -31,8 +32,11 @@
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <tuple>
 
 // Readable failures.
 static void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -318,6 +322,22 @@ QString WriteTrip(const QString& path, int records) {
   return path;
 }
 
+// A log of `days` days, a fix every 10 s around the clock, pacing a kilometre to and fro: 8640
+// records and one trip a day.
+QString WriteDays(const QString& path, int days) {
+  std::vector<DriveSample> samples(static_cast<size_t>(days) * 8640);
+  const uint32_t start = QDateTime(QDate(2026, 1, 1), QTime(0, 0), Qt::UTC).toSecsSinceEpoch();
+  for (size_t i = 0; i < samples.size(); ++i) {
+    DriveSample& s = samples[i];
+    s.stamp = start + static_cast<uint32_t>(i) * 10;
+    s.latitude = LatitudeText(37.47 + 0.001 * static_cast<double>(i % 10));
+    s.longitude = LongitudeText(127.04);
+    s.speedTenths = i % 7 == 0 ? 0 : 400;
+  }
+  EXPECT_TRUE(WriteDrivingLog(path, samples));
+  return path;
+}
+
 class RouterTest : public MapWindowsTest {
  protected:
   void Open() {
@@ -330,8 +350,15 @@ class RouterTest : public MapWindowsTest {
   }
   // Opens a log and waits until its trip is drawn.
   void OpenLog(const QString& path) {
-    ASSERT_TRUE(router_->OpenLogFile(path));
+    ASSERT_TRUE(ReadLog(path));
     ASSERT_TRUE(WaitFor([&] { return !CallsOf(CallLog(router_->Page()), QStringLiteral("show_route")).empty(); }));
+  }
+  // Starts reading a log and waits for its outcome.
+  bool ReadLog(const QString& path) {
+    QSignalSpy opened(router_.get(), &CRouter::LogOpened);
+    router_->OpenLogFile(path);
+    EXPECT_TRUE(WaitFor([&] { return opened.count() == 1; }, 30000));
+    return opened.value(0).value(0).toBool();
   }
   SdDiscovery sd_;
   std::unique_ptr<CRouter> router_;
@@ -417,13 +444,87 @@ TEST_F(RouterTest, ABadLogIsReportedAndLeavesNoRows) {
   ASSERT_NO_FATAL_FAILURE(Open());
   ASSERT_NO_FATAL_FAILURE(OpenLog(WriteTrip(home_.File(QStringLiteral("trip10.dat")), 10)));
   const QString bad = home_.Write(QStringLiteral("bad.dat"), QByteArray(31, 'x'));
-  EXPECT_FALSE(router_->OpenLogFile(bad));
+  EXPECT_FALSE(ReadLog(bad));
   EXPECT_EQ(prompts_.MessageTexts().last(), MessageText(kMsgNotDrivingLog, QString()));
   EXPECT_EQ(router_->SelectedTrip(), -1);
   router_->SelectTrip(0);  // nothing left to reach
   EXPECT_EQ(router_->SelectedTrip(), -1);
   router_->Play();
   EXPECT_FALSE(router_->Tracing());
+}
+
+// A big log is read off the GUI thread: the event loop runs meanwhile, only the route window
+// waits (OPEN and the trip controls off), and the trips are those of the plain reader.
+TEST_F(RouterTest, LargeLogIsReadWhileTheViewerRuns) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const QString path = WriteDays(home_.File(QStringLiteral("days.dat")), 40);
+  DrivingLog expected;
+  ASSERT_TRUE(ReadDrivingLog(path, expected));
+  ASSERT_EQ(expected.trips.size(), 40u);
+
+  int turnsWhileReading = 0;
+  QTimer ticker;
+  QObject::connect(&ticker, &QTimer::timeout, [&] { turnsWhileReading += router_->Reading() ? 1 : 0; });
+  ticker.start(2);
+  QSignalSpy opened(router_.get(), &CRouter::LogOpened);
+  router_->OpenLogFile(path);
+  EXPECT_TRUE(router_->Reading());
+  EXPECT_EQ(router_->cursor().shape(), Qt::WaitCursor);
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  for (const int id : {1009, 1004}) EXPECT_FALSE(router_->Button(id)->isEnabled()) << id;
+  EXPECT_TRUE(router_->Button(1012)->isEnabled());  // CLOSE stays
+  ASSERT_TRUE(WaitFor([&] { return opened.count() == 1; }, 30000));
+  EXPECT_TRUE(opened[0][0].toBool());
+  EXPECT_GE(turnsWhileReading, 3);
+
+  EXPECT_FALSE(router_->Reading());
+  EXPECT_EQ(router_->cursor().shape(), Qt::ArrowCursor);
+  for (const int id : {1009, 1004}) EXPECT_TRUE(router_->Button(id)->isEnabled()) << id;
+  EXPECT_EQ(router_->Log().records.size(), expected.records.size());
+  ASSERT_EQ(router_->Log().trips.size(), expected.trips.size());
+  for (size_t k = 0; k < expected.trips.size(); ++k) {
+    const TripSummary &got = router_->Log().trips[k], &want = expected.trips[k];
+    EXPECT_EQ(std::tie(got.first, got.last, got.number, got.date, got.range),
+              std::tie(want.first, want.last, want.number, want.date, want.range));
+    EXPECT_EQ(got.distanceKm, want.distanceKm);
+  }
+  EXPECT_EQ(router_->SelectedTrip(), 0);
+  EXPECT_EQ(router_->Text(1169)->text(), FormatTripTexts(expected.trips[0], GetLanguage()).distance);
+}
+
+// A read given up shows nothing of its log: another log opened over it, CLOSE, and the window
+// destroyed (which must wait for the worker, or it would post into a window that is gone).
+TEST_F(RouterTest, ReadGivenUpMidwayLeavesNoTrace) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  const QString big = WriteDays(home_.File(QStringLiteral("days.dat")), 40);
+  const QString small = WriteTrip(home_.File(QStringLiteral("trip10.dat")), 10);
+  QSignalSpy opened(router_.get(), &CRouter::LogOpened);
+  const auto nothingMoreArrives = [&] {
+    return !WaitFor([&] { return opened.count() > 1; }, 1000);
+  };
+
+  router_->OpenLogFile(big);
+  router_->OpenLogFile(small);
+  ASSERT_TRUE(WaitFor([&] { return opened.count() >= 1; }, 30000));
+  EXPECT_TRUE(nothingMoreArrives());
+  EXPECT_EQ(router_->Log().records.size(), 10u);
+  ASSERT_EQ(router_->Log().trips.size(), 1u);
+
+  router_->OpenLogFile(big);
+  ASSERT_TRUE(router_->Reading());
+  router_->Button(1012)->click();
+  EXPECT_FALSE(router_->Reading());
+  EXPECT_EQ(router_->cursor().shape(), Qt::ArrowCursor);
+  EXPECT_TRUE(router_->Button(1009)->isEnabled());
+  EXPECT_TRUE(nothingMoreArrives());
+  EXPECT_TRUE(router_->Log().trips.empty());
+  EXPECT_TRUE(router_->Text(1169)->text().isEmpty());
+
+  router_->show();
+  router_->OpenLogFile(big);
+  ASSERT_TRUE(router_->Reading());
+  router_.reset();
+  QCoreApplication::processEvents();
 }
 
 TEST_F(RouterTest, OpenLooksInTheCardsSetupFolderFirst) {
@@ -434,7 +535,9 @@ TEST_F(RouterTest, OpenLooksInTheCardsSetupFolderFirst) {
   ASSERT_NO_FATAL_FAILURE(Open());
   EXPECT_FALSE(router_->Text(1044)->text().isEmpty());  // the driver of the card's setup.ini
   prompts_.fileAnswers.push_back({WriteTrip(card + QStringLiteral("/Setup/drive.dat"), 10)});
+  QSignalSpy opened(router_.get(), &CRouter::LogOpened);
   router_->Button(1009)->click();
+  ASSERT_TRUE(WaitFor([&] { return opened.count() == 1; }));
   ASSERT_EQ(prompts_.asked.size(), 1u);
   EXPECT_EQ(prompts_.asked[0].kind, ScriptedPrompts::Asked::OpenFiles);
   EXPECT_EQ(prompts_.asked[0].text, QStringLiteral("open dat file"));
