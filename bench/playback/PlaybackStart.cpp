@@ -37,7 +37,6 @@ constexpr int kTimeoutMs = 60000;
 struct OursRun {
   double picturedMs = 0;  // both pictures on the screen, the pair started
   double shownMs = 0;     // both showed a frame after the start
-  double preparedMs = 0;
 };
 
 constexpr qint64 kCardRate = 25 * 1000 * 1000;
@@ -56,7 +55,7 @@ std::optional<OursRun> RunOurs(const CachedPair& pair, qint64 copyRate, const Ca
       return std::nullopt;
     }
   }
-  return OursRun{session.BothPicturedMs(), session.BothShownMs(), session.PreparedMs()};
+  return OursRun{session.BothPicturedMs(), session.BothShownMs()};
 }
 
 std::optional<double> RunBare(const CachedPair& pair) {

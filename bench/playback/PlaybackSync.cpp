@@ -154,14 +154,14 @@ int main(int argc, char** argv) {
   std::vector<double> diffs;
   int worst = 0, worstNormal = 0, over = 0, worstAway = 0, overAway = 0, away = 0;
   for (const Sample& s : samples) {
+    const int allowed = s.rate > 1.0f ? static_cast<int>(std::lround(s.rate)) : 1;
     if (!s.nearEnd) {
       ++away;
       worstAway = std::max(worstAway, s.diff);
-      if (s.diff > (s.rate > 1.0f ? static_cast<int>(std::lround(s.rate)) : 1)) ++overAway;
+      if (s.diff > allowed) ++overAway;
     }
     diffs.push_back(s.diff);
     worst = std::max(worst, s.diff);
-    const int allowed = s.rate > 1.0f ? static_cast<int>(std::lround(s.rate)) : 1;
     if (s.rate <= 1.0f) worstNormal = std::max(worstNormal, s.diff);
     if (s.diff > allowed) ++over;
   }

@@ -35,8 +35,6 @@ class TarvikSession {
   bool ChangeToRowUntilBothShown(int row, int timeoutMs);
 
   // Milliseconds from PLAY, for the last PlayUntilBothShown.
-  double PreparedMs() const { return Ms(preparedNs_); }  // working copies made (busy false again)
-  double StartedMs() const { return Ms(startedNs_); }    // both players started together
   double BothShownMs() const;                            // both areas showed a frame of the started pair
   // Both areas show a picture of the pair and the pair was started: what the user sees first. With
   // both players brought to one picture before the start, those pictures come before the start.

@@ -626,24 +626,16 @@ void PlaybackControl::OnSliderMoving(int) {
 void PlaybackControl::OnSliderMoved(int pos) {
   if (StepPending() || !SomethingPlayingOrPaused() || !loaded) return;
   const double p = std::clamp(pos, 0, 10000);
-  if (frontPresent) {
-    if (!p_.front.IsPlayingOrPaused()) return;
-    const qint64 length = p_.front.GetLength();
-    const qint64 target = static_cast<qint64>(static_cast<double>(length) / 10000.0 * p);
-    if (length < target) {
-      p_.front.Stop();
-      if (rearPresent) p_.rear.Stop();
-      return;
-    }
-    Align(target, p_.front.GetState() == PlayerState::Playing);
-  } else if (p_.rear.IsPlayingOrPaused()) {
-    const qint64 length = p_.rear.GetLength();
-    const qint64 target = static_cast<qint64>(static_cast<double>(length) / 10000.0 * p);
-    if (length < target)
-      p_.rear.Stop();
-    else
-      Align(target, p_.rear.GetState() == PlayerState::Playing);
+  PlayerBase& lead = Leading();
+  if (!lead.IsPlayingOrPaused()) return;
+  const qint64 length = lead.GetLength();
+  const qint64 target = static_cast<qint64>(static_cast<double>(length) / 10000.0 * p);
+  if (length < target) {
+    if (frontPresent) p_.front.Stop();
+    if (rearPresent) p_.rear.Stop();
+    return;
   }
+  Align(target, lead.GetState() == PlayerState::Playing);
 }
 
 void PlaybackControl::GraphClickSeek(int x) {

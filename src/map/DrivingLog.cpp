@@ -160,7 +160,6 @@ bool ComputeTripsUntil(DrivingLog& log, const std::stop_token& stop) {
   return true;
 }
 
-
 }  // namespace
 
 bool ReadDrivingLog(const QString& path, DrivingLog& log, std::stop_token stop) {
