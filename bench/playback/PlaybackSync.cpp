@@ -7,7 +7,10 @@
 // Meanwhile a 10 ms heartbeat timer measures the longest time the GUI thread did not run it,
 // around each kind of step: PLAY (the open), seeks, STOP, and a change of recording.
 //
-//   kv_bench_playback_sync [--cache DIR] [--seconds N]
+// With --copy-rate the working copies arrive at that many bytes a second (a slow card), so the
+// players read them as they come and seeks may land beyond what is copied.
+//
+//   kv_bench_playback_sync [--cache DIR] [--seconds N] [--copy-rate BYTES_PER_SECOND]
 
 #include "BenchPairs.h"
 #include "TarvikSession.h"
@@ -75,6 +78,8 @@ int main(int argc, char** argv) {
 
   TarvikSession session;
   kv::CTarvikDlg& w = session.Window();
+  const qint64 copyRate = kv::bench::ArgumentValue(argc, argv, "--copy-rate", QStringLiteral("0")).toLongLong();
+  if (copyRate > 0) w.Copies().SetCopyRate(copyRate);
   kv::PlaybackControl& control = w.Playback();
   int f = -1;
   int r = -1;
@@ -165,9 +170,10 @@ int main(int argc, char** argv) {
     if (s.rate <= 1.0f) worstNormal = std::max(worstNormal, s.diff);
     if (s.diff > allowed) ++over;
   }
-  std::printf("\nFront - rear frame difference over a %d s pair at 30 fps (%s front + %s rear), %d steps, %zu samples\n",
+  std::printf("\nFront - rear frame difference over a %d s pair at 30 fps (%s front + %s rear), %d steps, %zu samples%s\n",
               kv::bench::kSyncPair.seconds, qPrintable(kv::bench::SizeText(kv::bench::kSyncPair.front)),
-              qPrintable(kv::bench::SizeText(kv::bench::kSyncPair.rear)), step, samples.size());
+              qPrintable(kv::bench::SizeText(kv::bench::kSyncPair.rear)), step, samples.size(),
+              copyRate > 0 ? qPrintable(QStringLiteral(", copies arriving at %1 bytes/s").arg(copyRate)) : "");
   std::printf("  median %.0f, worst %d (worst at normal speed or below: %d); samples beyond the goal: %d (%.1f%%)\n",
               kv::bench::Median(diffs), worst, worstNormal, over,
               samples.empty() ? 0.0 : 100.0 * over / static_cast<double>(samples.size()));

@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cmath>
 
 namespace kv {
@@ -41,6 +42,7 @@ PlaybackControl::PlaybackControl(Parts parts, QObject* parent) : QObject(parent)
   connect(&p_.rear, &PlayerBase::SeekSettled, this, [this] { OnSeekSettled(Channel::Rear); });
   connect(&p_.front, &PlayerBase::FrameReady, this, [this] { OnFrameShown(Channel::Front); });
   connect(&p_.rear, &PlayerBase::FrameReady, this, [this] { OnFrameShown(Channel::Rear); });
+  watchClock_.start();
 }
 
 // No worker calls back into a control that is gone.
@@ -66,7 +68,8 @@ void PlaybackControl::StopAllTimers() {
   onStopAllTimers();
   for (const int id : {TIMER_PLAY_TIME, TIMER_GRAPH, TIMER_DASHBOARD, TIMER_OPEN_PLAYERS, TIMER_MAP_START,
                        TIMER_MAP_UPDATE, TIMER_AUTOPLAY, TIMER_APPLY_RATE, TIMER_END_OF_FILE, TIMER_KEY_GUARD,
-                       TIMER_OPEN_WATCHDOG, TIMER_IDLE_RETRY, TIMER_ALIGN, TIMER_COPY_WATCH, TIMER_RATE_HOLD})
+                       TIMER_OPEN_WATCHDOG, TIMER_IDLE_RETRY, TIMER_ALIGN, TIMER_COPY_WATCH, TIMER_RATE_HOLD,
+                       TIMER_ALIGN_MOVE, TIMER_PICTURE_WATCH})
     StopTimer(id);
 }
 
@@ -124,7 +127,13 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
       PlayCurrent();
       break;
     case TIMER_ALIGN:
-      EndAlign();
+      OnAlignBound();
+      break;
+    case TIMER_ALIGN_MOVE:
+      TryMoveForAlign();
+      break;
+    case TIMER_PICTURE_WATCH:
+      OnPictureWatchTick();
       break;
     case TIMER_COPY_WATCH:
       OnCopyWatchTick();
@@ -220,6 +229,7 @@ void PlaybackControl::PlayCurrent() {
       if (rearPresent) p_.rear.Play();
       if (frontPresent) p_.front.Play();
       if (rateHeld_) StartRateHold();
+      ResetPictureWatch();
       p_.view.ShowPlayButton(false);
       Q_EMIT StateChanged();
     }
@@ -312,6 +322,7 @@ void PlaybackControl::OnOpenPlayersTick() {
   // Copies still being written are read through the stream, which waits for their bytes.
   const WorkingCopies::CopyStatus copy = p_.copies.Status();
   const bool complete = !copy.running && !copy.failed;
+  streamMedia_ = !complete;
   const auto open = [&](PlayerBase& player, std::shared_ptr<MediaStream> stream, const QString& workPath) {
     return complete ? player.Open(workPath) : player.OpenStream(std::move(stream), workPath);
   };
@@ -360,6 +371,10 @@ void PlaybackControl::FinishStart() {
   p_.view.DrawDashboard();
   StartPlaybackTimers();
   if (frontPresent && rearPresent) StartTimer(TIMER_APPLY_VOLUME, 1000);
+  if (frontPresent && rearPresent && streamMedia_) {
+    ResetPictureWatch();
+    StartTimer(TIMER_PICTURE_WATCH, kPictureWatchMs);
+  }
   Q_EMIT StateChanged();
 }
 
@@ -417,13 +432,56 @@ void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then) {
   }
   if (frontPresent) p_.front.Pause();
   if (rearPresent) p_.rear.Pause();
+  alignTarget_ = ms;
+  alignMoved_ = false;
   StartTimer(TIMER_ALIGN, kAlignBoundMs);
-  if (frontPresent) p_.front.SetTime(ms);
-  if (rearPresent) p_.rear.SetTime(ms);
+  TryMoveForAlign();
+  if (!alignMoved_) StartTimer(TIMER_ALIGN_MOVE, kAlignLookMs);
+}
+
+// A player moved while it still plays (libvlc pauses a moment after it is asked) shows pictures
+// of the new time before the other one; a player moved to bytes not copied yet starts late.
+void PlaybackControl::TryMoveForAlign() {
+  if (!aligning_ || alignMoved_) return StopTimer(TIMER_ALIGN_MOVE);
+  if ((frontPresent && p_.front.GetState() == PlayerState::Playing) ||
+      (rearPresent && p_.rear.GetState() == PlayerState::Playing))
+    return;
+  if (streamMedia_) {
+    const auto fraction = [this](const PlayerBase& player) {
+      const qint64 length = player.GetLength();
+      return length > 0 ? static_cast<double>(alignTarget_) / static_cast<double>(length) : 0.0;
+    };
+    if (!p_.copies.WantPart(frontPresent ? fraction(p_.front) : 0.0, rearPresent ? fraction(p_.rear) : 0.0))
+      return;
+  }
+  MoveForAlign();
+}
+
+void PlaybackControl::MoveForAlign() {
+  StopTimer(TIMER_ALIGN_MOVE);
+  alignMoved_ = true;
+  // The bound counts from the move.
+  StartTimer(TIMER_ALIGN, kAlignBoundMs);
+  if (frontPresent) p_.front.SetTime(alignTarget_);
+  if (rearPresent) p_.rear.SetTime(alignTarget_);
+}
+
+// The bound of an alignment. Players that did not pause within it are moved anyway; a wait for
+// the copies goes on while they move on (the copy watch ends it when a source stops answering).
+void PlaybackControl::OnAlignBound() {
+  if (!aligning_) return EndAlign();
+  const WorkingCopies::CopyStatus copy = p_.copies.Status();
+  const bool copyNeeded = streamMedia_ && copy.running;
+  if (!alignMoved_) {
+    if (!copyNeeded) MoveForAlign();
+    return;
+  }
+  if (copyNeeded && copy.readerWaiting) return;
+  EndAlign();
 }
 
 void PlaybackControl::OnSeekSettled(Channel channel) {
-  if (!aligning_) return;
+  if (!aligning_ || !alignMoved_) return;
   // A player started again for the alignment waits here for the other.
   PlayerBase& player = channel == Channel::Front ? p_.front : p_.rear;
   if (player.GetState() == PlayerState::Playing) player.Pause();
@@ -433,8 +491,10 @@ void PlaybackControl::OnSeekSettled(Channel channel) {
 
 void PlaybackControl::EndAlign() {
   StopTimer(TIMER_ALIGN);
+  StopTimer(TIMER_ALIGN_MOVE);
   if (!aligning_) return;
   aligning_ = false;
+  ResetPictureWatch();
   if (alignPlay_) {
     if (frontPresent) p_.front.Play();
     if (rearPresent) p_.rear.Play();
@@ -475,6 +535,42 @@ void PlaybackControl::ApplyRate() {
   if (rearPresent && p_.rear.GetRate() != playRate) p_.rear.SetRate(playRate);
 }
 
+// Only while the copies are read as they arrive: a player that reached bytes not copied yet
+// waits for them while the other plays on, and would go on behind it for good.
+void PlaybackControl::ResetPictureWatch() {
+  const qint64 now = watchClock_.elapsed();
+  decoded_ = {p_.front.DecodedPictures(), p_.rear.DecodedPictures()};
+  decodedMovedAt_ = {now, now};
+}
+
+void PlaybackControl::OnPictureWatchTick() {
+  if (!streamMedia_ || !frontPresent || !rearPresent) return StopTimer(TIMER_PICTURE_WATCH);
+  std::array<PlayerBase*, 2> players{&p_.front, &p_.rear};
+  if (StepPending() || !playing || players[0]->GetState() != PlayerState::Playing ||
+      players[1]->GetState() != PlayerState::Playing)
+    return ResetPictureWatch();
+  const qint64 now = watchClock_.elapsed();
+  for (size_t i = 0; i < players.size(); ++i) {
+    const qint64 count = players[i]->DecodedPictures();
+    if (count < 0) return;
+    if (count != decoded_[i]) {
+      decoded_[i] = count;
+      decodedMovedAt_[i] = now;
+    }
+  }
+  // Slower than normal, pictures come less often.
+  const auto stall = static_cast<qint64>(kPictureStallMs / std::min(playRate, 1.0f));
+  for (size_t i = 0; i < players.size(); ++i) {
+    const PlayerBase& still = *players[i];
+    const PlayerBase& going = *players[1 - i];
+    if (now - decodedMovedAt_[i] < stall || now - decodedMovedAt_[1 - i] >= stall / 2) continue;
+    // A shorter recording coming to its end is no stall.
+    if (still.GetLength() - still.GetTime() < stall) continue;
+    Align(going.GetTime(), true);
+    return;
+  }
+}
+
 // ---- the working copies behind the players ----
 
 void PlaybackControl::OnCopyWatchTick() {
@@ -491,7 +587,7 @@ void PlaybackControl::OnCopyWatchTick() {
     return CopyFailed();
   }
   // A player waiting for bytes the copy has not reached shows how far the copy is.
-  if (status.readerWaiting || busy)
+  if (status.readerWaiting || busy || (aligning_ && !alignMoved_))
     p_.view.CopyProgress(status.done, status.total);
   else
     p_.view.CopyProgress(status.total, status.total);
@@ -560,7 +656,7 @@ void PlaybackControl::ResetPlaybackState() {
   frontPresent = rearPresent = false;
   readyCount = 0;
   stopFrontFirst = true;
-  openPending_ = startPending_ = aligning_ = rateHeld_ = false;
+  openPending_ = startPending_ = aligning_ = rateHeld_ = streamMedia_ = false;
   alignThen_ = nullptr;
   elapsedText = totalText = QStringLiteral("00:00");
   p_.view.SetSliderPos(0);

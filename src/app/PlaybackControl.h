@@ -5,9 +5,11 @@
 #include "recording/EventFiles.h"
 #include "recording/RecordingInfo.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QString>
 
+#include <array>
 #include <functional>
 #include <memory>
 
@@ -43,6 +45,12 @@ enum TimerId : int {
   TIMER_COPY_WATCH = 1023,
   // The longest the players run at normal speed after an alignment before they get playRate.
   TIMER_RATE_HOLD = 1024,
+  // An alignment looks whether both players have paused (and the copies hold the place) before
+  // it moves them.
+  TIMER_ALIGN_MOVE = 1025,
+  // While the copies are read as they arrive: a player that stopped getting pictures while the
+  // other goes on is brought back to the other's time.
+  TIMER_PICTURE_WATCH = 1026,
 };
 
 inline constexpr int kOpenTimeoutMs = 5000;
@@ -52,6 +60,9 @@ inline constexpr int kCopyStallMs = 10000;
 // Pictures each player shows at normal speed after an alignment before it gets another rate.
 inline constexpr int kRateHoldFrames = 8;
 inline constexpr int kRateHoldBoundMs = 1000;
+inline constexpr int kAlignLookMs = 5;
+inline constexpr int kPictureWatchMs = 250;
+inline constexpr int kPictureStallMs = 1000;
 
 // Plays one recording pair at a time in the front and the rear player and keeps them in step:
 // PLAY, the open of a pair, starting both pictures together, pause, stop, seeking, rate, volume,
@@ -60,7 +71,9 @@ inline constexpr int kRateHoldBoundMs = 1000;
 // Nothing here waits on the GUI thread. Every wait is a step that ends on a player event or a
 // timer: the working copies (their head and tail, then the rest behind the players), the
 // players' first pictures, and bringing both players to the picture of one time ("aligning":
-// pause both, set both to the time, wait until both show it, at most kAlignBoundMs, resume both).
+// pause both, wait until both have paused and, while the copies are still written, until both
+// copies hold the bytes of the time; set both to the time, wait until both show it, at most
+// kAlignBoundMs, resume both).
 // An alignment runs at normal speed; another rate comes back once both players have shown
 // kRateHoldFrames pictures after the resume (at most kRateHoldBoundMs of playing).
 // The two players are always driven back to back, never with a pause between them.
@@ -180,8 +193,14 @@ class PlaybackControl : public QObject {
   // Brings the present players to the picture at `ms` (see above); `then` runs when both show it
   // or the bound has passed, after the players were resumed when `play` is set.
   void Align(qint64 ms, bool play, std::function<void()> then = {});
+  // The players are moved once both have paused and the copies hold the place.
+  void TryMoveForAlign();
+  void MoveForAlign();
+  void OnAlignBound();
   void OnSeekSettled(Channel channel);
   void EndAlign();
+  void ResetPictureWatch();
+  void OnPictureWatchTick();
   // Counts the pictures of a held rate and gives the rate back when both players showed enough.
   void OnFrameShown(Channel channel);
   void StartRateHold();
@@ -201,6 +220,9 @@ class PlaybackControl : public QObject {
   int idleLooks_ = 0;
   bool aligning_ = false;
   bool alignPlay_ = false;
+  bool alignMoved_ = false;  // the players were set to alignTarget_
+  qint64 alignTarget_ = 0;
+  bool streamMedia_ = false;  // the players read the copies as they arrive
   bool frontSettled_ = false;
   bool rearSettled_ = false;
   std::function<void()> alignThen_;
@@ -209,6 +231,10 @@ class PlaybackControl : public QObject {
   int rearHeldFrames_ = 0;
   bool engineErrorShown_ = false;
   int copyStallMs_ = kCopyStallMs;
+  // The picture watch: each player's decoded pictures, and when that count last moved.
+  QElapsedTimer watchClock_;
+  std::array<qint64, 2> decoded_{};
+  std::array<qint64, 2> decodedMovedAt_{};
 };
 
 }  // namespace kv

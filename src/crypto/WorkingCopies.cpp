@@ -21,11 +21,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <utility>
 
 namespace kv {
 namespace {
@@ -174,6 +176,20 @@ WorkingCopies::CopyStatus WorkingCopies::Status() const {
     status.msSinceProgress = std::max<qint64>(status.msSinceProgress, copy->SinceProgress().count());
   }
   return status;
+}
+
+bool WorkingCopies::WantPart(double frontFraction, double rearFraction) {
+  bool have = true;
+  for (const auto& [copy, fraction] : {std::pair{frontCopy_, frontFraction}, std::pair{rearCopy_, rearFraction}}) {
+    if (!copy || copy->GetState() != ProgressiveCopy::State::Running) continue;
+    // Bytes and time go roughly together in a recording: from a little before the place (the key
+    // picture a player starts from) to a little after it; the rest follows faster than it plays.
+    const qint64 size = copy->Size();
+    const auto at = static_cast<qint64>(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(size));
+    const bool there = copy->Want(at - size / 20, at + size / 50 + ProgressiveCopy::kHeadBytes);
+    have = have && there;
+  }
+  return have;
 }
 
 std::shared_ptr<ProgressiveCopy> WorkingCopies::StartCopy(const QString& source, const QString& target,

@@ -65,6 +65,10 @@ class WorkingCopies {
   std::shared_ptr<MediaStream> FrontStream() const;
   std::shared_ptr<MediaStream> RearStream() const;
   CopyStatus Status() const;
+  // Before the players are moved to a place of the recordings (each given as a fraction of its
+  // length): asks the running copies for the bytes around it, so both players find them there.
+  // True when both copies hold them (or are not being written).
+  bool WantPart(double frontFraction, double rearFraction);
 
   bool FrontPresent() const { return frontPresent_; }
   bool RearPresent() const { return rearPresent_; }

@@ -125,6 +125,7 @@ void ProgressiveCopy::Cancel(bool failed) {
 void ProgressiveCopy::Run(std::function<void()> onEarlyPart) {
   // The copy runs behind the players: on a busy machine they, not the copy, get the processor.
   (void)::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), 10);
+  paceStart_ = Clock::now();
   // Head: the source's first bytes with the given head in their place.
   headEnd_ = std::min(size_, std::max<qint64>(kHeadBytes, plan_.head.size()));
   QByteArray head(static_cast<qsizetype>(headEnd_), '\0');
@@ -139,49 +140,111 @@ void ProgressiveCopy::Run(std::function<void()> onEarlyPart) {
   const qint64 tail = plan_.findTail ? plan_.findTail(head, size_) : -1;
   if (tail > headEnd_ && tail < size_) {
     tailStart_ = tail;
-    if (!CopyRange(tailStart_, size_, false))
-      return Finish(GetState() == State::Running ? State::Failed : GetState());
+    if (!CopyRange(tailStart_, size_)) return Finish(GetState() == State::Running ? State::Failed : GetState());
   }
   {
     std::lock_guard lock(mutex_);
-    middleDone_ = headEnd_;
+    middleDone_ = jumpFrom_ = jumpDone_ = headEnd_;
     tailDone_ = true;
     earlyReady_ = true;
+    UpdateDone();
   }
   moved_.notify_all();
   if (onEarlyPart) onEarlyPart();
 
-  // The middle, in order.
-  if (!CopyRange(headEnd_, tailStart_, true))
-    return Finish(GetState() == State::Running ? State::Failed : GetState());
+  if (!CopyMiddle()) return Finish(GetState() == State::Running ? State::Failed : GetState());
   Finish(State::Complete);
 }
 
-bool ProgressiveCopy::CopyRange(qint64 from, qint64 to, bool middle) {
+bool ProgressiveCopy::CopyRange(qint64 from, qint64 to) {
   std::vector<char> buffer(static_cast<size_t>(kBlockBytes));
-  const Clock::time_point started = Clock::now();
-  qint64 copied = 0;
   for (qint64 at = from; at < to;) {
-    if (GetState() != State::Running) return false;
     const qint64 n = std::min(kBlockBytes, to - at);
-    if (!ReadFully(in_, buffer.data(), n, at) || !WriteFully(out_, buffer.data(), n, at)) return false;
+    if (!CopyBlock(at, n, buffer)) return false;
     at += n;
-    copied += n;
     done_ += n;
-    lastProgress_ = Now();
-    if (middle) {
-      std::lock_guard lock(mutex_);
-      middleDone_ = at;
-    }
     moved_.notify_all();
-    if (plan_.pauseMsPerBlock > 0)
-      std::this_thread::sleep_for(std::chrono::milliseconds(plan_.pauseMsPerBlock));
-    if (plan_.bytesPerSecond > 0) {
-      const auto due = started + std::chrono::microseconds(copied * 1000000 / plan_.bytesPerSecond);
-      std::this_thread::sleep_until(due);
-    }
+    if (!Pace(n)) return false;
   }
   return true;
+}
+
+bool ProgressiveCopy::CopyMiddle() {
+  std::vector<char> buffer(static_cast<size_t>(kBlockBytes));
+  for (;;) {
+    qint64 at = 0;
+    qint64 n = 0;
+    bool ahead = false;
+    {
+      std::lock_guard lock(mutex_);
+      const bool haveJump = jumpDone_ > jumpFrom_;
+      if (wanted_ >= 0) {
+        const qint64 wanted = wanted_;
+        wanted_ = -1;
+        if (haveJump && wanted >= jumpFrom_ && wanted < jumpDone_ + kJumpBytes) {
+          aheadFirst_ = true;  // the reader follows what is copied ahead
+        } else if (wanted < middleDone_ + kJumpBytes) {
+          aheadFirst_ = false;  // the copy in order reaches it as soon
+        } else if (wanted < tailStart_) {
+          // Far beyond: the copy starts again from there. A part copied ahead earlier is given up
+          // (copied again in order later).
+          jumpFrom_ = jumpDone_ = wanted / kBlockBytes * kBlockBytes;
+          aheadFirst_ = true;
+          UpdateDone();
+        }
+      }
+      if (aheadFirst_ && jumpDone_ < tailStart_ && (jumpDone_ > jumpFrom_ || jumpFrom_ > middleDone_)) {
+        at = jumpDone_;
+        n = std::min(kBlockBytes, tailStart_ - at);
+        ahead = true;
+      } else if (middleDone_ < tailStart_) {
+        at = middleDone_;
+        // In order up to the part copied ahead, never over it.
+        const qint64 stop = jumpDone_ > jumpFrom_ && jumpFrom_ > at ? jumpFrom_ : tailStart_;
+        n = std::min(kBlockBytes, stop - at);
+      } else {
+        return true;
+      }
+    }
+    if (!CopyBlock(at, n, buffer)) return false;
+    {
+      std::lock_guard lock(mutex_);
+      if (ahead) {
+        jumpDone_ = at + n;
+      } else {
+        middleDone_ = at + n;
+      }
+      // The middle reached what was copied ahead: one run again.
+      if (jumpDone_ > jumpFrom_ && middleDone_ >= jumpFrom_) {
+        middleDone_ = std::max(middleDone_, jumpDone_);
+        jumpFrom_ = jumpDone_ = middleDone_;
+      }
+      UpdateDone();
+    }
+    moved_.notify_all();
+    if (!Pace(n)) return false;
+  }
+}
+
+bool ProgressiveCopy::CopyBlock(qint64 at, qint64 n, std::vector<char>& buffer) {
+  if (GetState() != State::Running) return false;
+  if (!ReadFully(in_, buffer.data(), n, at) || !WriteFully(out_, buffer.data(), n, at)) return false;
+  lastProgress_ = Now();
+  return true;
+}
+
+// After a block was made available: the stand-ins for a slow card wait here.
+bool ProgressiveCopy::Pace(qint64 copied) {
+  if (plan_.pauseMsPerBlock > 0) std::this_thread::sleep_for(std::chrono::milliseconds(plan_.pauseMsPerBlock));
+  if (plan_.bytesPerSecond > 0) {
+    paced_ += copied;
+    std::this_thread::sleep_until(paceStart_ + std::chrono::microseconds(paced_ * 1000000 / plan_.bytesPerSecond));
+  }
+  return GetState() == State::Running;
+}
+
+void ProgressiveCopy::UpdateDone() {
+  done_ = middleDone_ + (jumpDone_ - jumpFrom_) + (tailDone_ ? size_ - tailStart_ : 0);
 }
 
 void ProgressiveCopy::Finish(State state) {
@@ -199,10 +262,38 @@ void ProgressiveCopy::Finish(State state) {
   if (GetState() != State::Complete) (void)::ftruncate(out_, 0);
 }
 
-bool ProgressiveCopy::Available(qint64 offset) const {
-  if (state_.load() == State::Complete) return true;
-  if (!earlyReady_.load()) return false;
-  return offset < middleDone_ || (tailDone_ && offset >= tailStart_);
+qint64 ProgressiveCopy::CopiedUntil(qint64 offset) const {
+  if (offset < 0 || offset >= size_) return -1;
+  if (state_.load() == State::Complete) return size_;
+  if (!earlyReady_.load()) return -1;
+  if (offset < middleDone_) return middleDone_;
+  if (offset >= jumpFrom_ && offset < jumpDone_) return jumpDone_;
+  if (tailDone_ && offset >= tailStart_) return size_;
+  return -1;
+}
+
+qint64 ProgressiveCopy::FirstMissing(qint64 from, qint64 to) const {
+  from = std::max<qint64>(0, from);
+  to = std::min(to, size_);
+  while (from < to) {
+    const qint64 until = CopiedUntil(from);
+    if (until < 0) return from;
+    from = until;
+  }
+  return -1;
+}
+
+bool ProgressiveCopy::Want(qint64 from, qint64 to) {
+  std::lock_guard lock(mutex_);
+  const qint64 missing = FirstMissing(from, to);
+  if (missing < 0) return true;
+  if (state_.load() == State::Running && earlyReady_.load()) wanted_ = missing;
+  return false;
+}
+
+bool ProgressiveCopy::Has(qint64 from, qint64 to) const {
+  std::lock_guard lock(mutex_);
+  return FirstMissing(from, to) < 0;
 }
 
 // Any thread (libvlc's input threads).
@@ -222,11 +313,13 @@ qint64 ProgressiveCopy::ReadAt(qint64 offset, char* buffer, qint64 max, const st
         --waiting_;
         return 0;
       }
-      if (Available(offset)) break;
+      end = CopiedUntil(offset);
+      if (end >= 0) break;
+      // The worker goes there first when it is far ahead of the copy.
+      if (earlyReady_.load()) wanted_ = offset;
       moved_.wait_for(lock, std::chrono::milliseconds(50));
     }
     --waiting_;
-    end = state_.load() == State::Complete || offset >= tailStart_ ? size_ : middleDone_;
   }
   const qint64 n = std::min(max, end - offset);
   if (n <= 0) return 0;

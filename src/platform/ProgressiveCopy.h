@@ -10,13 +10,16 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace kv {
 
 // What a progressive copy writes: the whole source into a new target file, in the order that
 // lets a player start early: the head first (with `head` in place of the source's first bytes,
 // e.g. a deciphered header), then the tail from `tailStart` (an MP4's index and the drive data),
-// then everything between, in order.
+// then everything between, in order. A reader that waits for bytes well beyond what the copy has
+// reached (a player moved ahead) has the copy go there first: it copies on from that place to the
+// tail, then fills in what it left out.
 struct CopyPlan {
   QString source;
   QString target;
@@ -40,6 +43,9 @@ class ProgressiveCopy final : public MediaStream, public std::enable_shared_from
   using Clock = std::chrono::steady_clock;
   static constexpr qint64 kHeadBytes = 64 * 1024;
   static constexpr qint64 kBlockBytes = 1024 * 1024;
+  // How far beyond the copy's next block a reader must wait for the copy to go there first;
+  // nearer, the copy in order reaches it as soon.
+  static constexpr qint64 kJumpBytes = 2 * kBlockBytes;
 
   // Starts the copy; null with `error` set when the source cannot be read as a regular file, the
   // target cannot be made, or the target's disk has no room for it. `onEarlyPart` runs (on the
@@ -60,6 +66,12 @@ class ProgressiveCopy final : public MediaStream, public std::enable_shared_from
   qint64 BytesDone() const { return done_.load(); }
   // True while a reader waits for bytes not yet copied.
   bool ReaderWaiting() const { return waiting_.load() > 0; }
+  // Asks for the bytes of [from, to) before a reader needs them (a player about to be moved
+  // there): the copy goes to the first of them not copied yet as for a waiting reader. True when
+  // all of them are copied already.
+  bool Want(qint64 from, qint64 to);
+  // True when every byte of [from, to) is copied (clamped to the file).
+  bool Has(qint64 from, qint64 to) const;
   // The time since the copy last moved on; long while the source stops answering.
   std::chrono::milliseconds SinceProgress() const;
 
@@ -70,8 +82,19 @@ class ProgressiveCopy final : public MediaStream, public std::enable_shared_from
  private:
   ProgressiveCopy() = default;
   void Run(std::function<void()> onEarlyPart);
-  bool CopyRange(qint64 from, qint64 to, bool middle);
-  bool Available(qint64 offset) const;  // under mutex_
+  // Copies [from, to) in blocks; false on an error or an ended copy.
+  bool CopyRange(qint64 from, qint64 to);
+  // The middle, in order, going ahead first to where a reader waits.
+  bool CopyMiddle();
+  // One block of the source at `at` into the target.
+  bool CopyBlock(qint64 at, qint64 n, std::vector<char>& buffer);
+  // Waits as the plan's stand-in for a slow card asks; false when the copy ended meanwhile.
+  bool Pace(qint64 copied);
+  // Under mutex_: where the copied run holding `offset` ends, or -1 when `offset` is not copied.
+  qint64 CopiedUntil(qint64 offset) const;
+  // Under mutex_: the first byte of [from, to) not copied, or -1.
+  qint64 FirstMissing(qint64 from, qint64 to) const;
+  void UpdateDone();  // under mutex_
   void Finish(State state);
 
   CopyPlan plan_;
@@ -84,7 +107,14 @@ class ProgressiveCopy final : public MediaStream, public std::enable_shared_from
   mutable std::mutex mutex_;
   std::condition_variable moved_;
   qint64 middleDone_ = 0;  // the middle [headEnd_, middleDone_) is copied
+  // Copied ahead for a reader: [jumpFrom_, jumpDone_); empty when jumpFrom_ == jumpDone_.
+  qint64 jumpFrom_ = 0;
+  qint64 jumpDone_ = 0;
+  qint64 wanted_ = -1;       // where a reader waits (or will read), -1 when none
+  bool aheadFirst_ = false;  // the part ahead is copied before the middle goes on
   bool tailDone_ = false;
+  Clock::time_point paceStart_;
+  qint64 paced_ = 0;  // bytes copied since paceStart_
   std::atomic<State> state_{State::Running};
   std::atomic<bool> earlyReady_{false};
   std::atomic<qint64> done_{0};

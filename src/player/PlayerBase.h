@@ -79,6 +79,8 @@ class PlayerBase : public QObject {
   virtual void SetVolume(int level) = 0;
   // The size frames are delivered at (the video area's size).
   virtual void SetOutputSize(const QSize& size) = 0;
+  // Pictures decoded since the open; -1 when the player cannot say.
+  virtual qint64 DecodedPictures() const { return -1; }
 
  Q_SIGNALS:
   // Delivered on the GUI thread. FirstPlaying comes after the player paused itself at its first
@@ -86,9 +88,10 @@ class PlayerBase : public QObject {
   // open are never delivered.
   void FirstPlaying();
   void EndReached();
-  // A new picture for the video area (GUI thread).
+  // A new picture for the video area (GUI thread); the same picture shown again is not repeated.
   void FrameReady(const QImage& frame);
-  // The first picture shown after a SetTime: the player shows the new time (GUI thread).
+  // The first picture shown after a SetTime: the player shows the new time (GUI thread). After a
+  // move of more than a moment, the picture shown before the move does not count.
   void SeekSettled();
 
  private:

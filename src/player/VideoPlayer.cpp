@@ -30,6 +30,8 @@ Q_LOGGING_CATEGORY(lcVlc, "kestrivane.vlc", QtWarningMsg)
 // Largest output we render into; a bigger request is a caller's mistake, not a reason to
 // allocate gigabytes.
 constexpr int kMaxOutputSide = 8192;
+// A move by at most this much may show the very picture shown before it.
+constexpr qint64 kSamePictureMs = 500;
 
 bool VerboseEngine() {
   static const bool verbose = qEnvironmentVariableIsSet("KESTRIVANE_VLC_VERBOSE");
@@ -302,6 +304,7 @@ bool CVideoPlayer::OpenMedia(libvlc_media_t* media) {
   ++generation_;
   firstPlayingSeen_ = false;
   endSeen_ = false;
+  lastPicture_ = pictureBeforeSeek_ = QImage();
   rate_ = 1.0f;
   streamAbort_ = false;
   media_ = media;
@@ -356,6 +359,8 @@ void CVideoPlayer::SetTime(qint64 ms) {
   if (player_ == nullptr) return;
   ++seekGeneration_;
   seekSettled_ = false;
+  seekGoesFar_ = std::abs(std::max<qint64>(0, ms) - GetTime()) > kSamePictureMs;
+  pictureBeforeSeek_ = seekGoesFar_ ? lastPicture_ : QImage();
   libvlc_media_player_set_time(player_, std::max<qint64>(0, ms));
 }
 
@@ -377,6 +382,12 @@ void CVideoPlayer::SetRate(float rate) {
   if (player_ == nullptr || rate <= 0.0f) return;
   rate_ = rate;
   libvlc_media_player_set_rate(player_, rate);
+}
+
+qint64 CVideoPlayer::DecodedPictures() const {
+  libvlc_media_stats_t stats{};
+  if (media_ == nullptr || !libvlc_media_get_stats(media_, &stats)) return -1;
+  return stats.i_decoded_video;
 }
 
 int CVideoPlayer::TakeSnapshot(const QString& path) {
@@ -481,8 +492,12 @@ void CVideoPlayer::OnEngineEvent(const libvlc_event_t* event, void* opaque) {
 void CVideoPlayer::HandleFrame(const QImage& frame, quint64 generation, quint64 seek) {
   frameInFlight_.store(false);
   if (generation != generation_.load()) return;
-  Q_EMIT FrameReady(frame);
-  if (!seekSettled_ && seek == seekGeneration_.load()) {
+  const bool again = frame == lastPicture_;
+  if (!again) {
+    lastPicture_ = frame;
+    Q_EMIT FrameReady(frame);
+  }
+  if (!seekSettled_ && seek == seekGeneration_.load() && !(seekGoesFar_ && frame == pictureBeforeSeek_)) {
     seekSettled_ = true;
     Q_EMIT SeekSettled();
   }

@@ -68,6 +68,7 @@ class CVideoPlayer final : public PlayerBase {
   // The area frames are fitted into; takes effect when libvlc next sets up its video output
   // (the next Open or Play after a Stop).
   void SetOutputSize(const QSize& size) override;
+  qint64 DecodedPictures() const override;
 
  private:
   bool Create();
@@ -124,6 +125,11 @@ class CVideoPlayer final : public PlayerBase {
   std::atomic<quint64> seekGeneration_{0};
   std::atomic<quint64> inFlightSeek_{0};
   bool seekSettled_ = true;  // GUI thread only
+  // GUI thread only: the picture last handed on, and the one shown when a move of more than a
+  // moment began (libvlc may show it again before the first picture of the new time).
+  QImage lastPicture_;
+  QImage pictureBeforeSeek_;
+  bool seekGoesFar_ = false;
   std::atomic<bool> frameInFlight_{false};
   bool eventsAttached_ = false;
   bool firstPlayingSeen_ = false;  // GUI thread only

@@ -442,6 +442,65 @@ TEST_F(PlaybackControlTest, ACopyWhoseSourceStopsAnsweringEndsThePlayThrough) {
   EXPECT_EQ(QFileInfo(copies.FrontWorkPath()).size(), 0);
 }
 
+// A pair whose copies arrive at 8 MiB a second, 16 MiB each: the players read them as they come.
+QString SlowPair(TempHome& home, WorkingCopies& copies) {
+  test::RecordingFixture fixture;
+  fixture.Fill(60);
+  fixture.media = QByteArray(16 * 1024 * 1024, 'm');
+  const QByteArray bytes = fixture.Build();
+  home.Write(QStringLiteral("card/drf1_20100203_040506.mp4"), bytes);
+  copies.SetCopyRate(8 * 1024 * 1024);
+  return home.Write(QStringLiteral("card/drf0_20100203_040506.mp4"), bytes);
+}
+
+// A move to a place the copies have not reached pauses both players and moves them only once
+// both copies hold that place (the copy goes there first), then resumes both together.
+TEST_F(PlaybackControlTest, AMoveBeyondTheCopiesWaitsForThemWithBothPaused) {
+  list.AddPlayItem(SlowPair(home, copies));
+  StartBoth();
+  ASSERT_TRUE(copies.Status().running);
+  control.OnSliderMoved(9000);
+  EXPECT_EQ(log, (QStringList{"front.Pause", "rear.Pause"}));
+  EXPECT_TRUE(control.StepPending());
+  bool copiedThere = false;
+  bool stillCopying = false;
+  ASSERT_TRUE(WaitFor([&] {
+    if (!log.contains("front.SetTime(54000)")) return false;
+    copiedThere = copies.WantPart(0.9, 0.9);
+    stillCopying = copies.Status().running;
+    return true;
+  }));
+  EXPECT_TRUE(copiedThere);
+  EXPECT_TRUE(stillCopying) << "the move waited for the whole copy, not for its place";
+  ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
+  EXPECT_EQ(log, (QStringList{"front.Pause", "rear.Pause", "front.SetTime(54000)", "rear.SetTime(54000)",
+                              "front.Play", "rear.Play"}));
+}
+
+// While the copies are read as they arrive, a player that stops getting pictures while the other
+// goes on is brought back to the other's time; both standing still (a paused engine) is no stall.
+TEST_F(PlaybackControlTest, APlayerThatStopsGettingPicturesIsBroughtBackToTheOther) {
+  list.AddPlayItem(SlowPair(home, copies));
+  front.decoded = rear.decoded = 0;
+  StartBoth();
+  ASSERT_TRUE(WaitFor([&] { return control.playing; }));
+  ASSERT_TRUE(control.TimerRunning(TIMER_PICTURE_WATCH));
+  QTest::qWait(2 * kPictureStallMs);
+  EXPECT_FALSE(log.join(u' ').contains("SetTime")) << log.join(u' ').toStdString();
+
+  log.clear();
+  front.time = 20000;
+  ASSERT_TRUE(WaitFor([&] {
+    front.decoded += 3;
+    return log.contains("rear.SetTime(20000)");
+  }));
+  EXPECT_EQ(log.mid(0, 4),
+            (QStringList{"front.Pause", "rear.Pause", "front.SetTime(20000)", "rear.SetTime(20000)"}));
+  ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
+  EXPECT_EQ(front.state, PlayerState::Playing);
+  EXPECT_EQ(rear.state, PlayerState::Playing);
+}
+
 TEST_F(PlaybackControlTest, NoSelectionAsksForOne) {
   control.PlayCurrent();
   EXPECT_EQ(prompts.MessageTexts(), QStringList{QStringLiteral("\nPlease select item in play list.\n\n")});
