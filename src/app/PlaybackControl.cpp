@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace kv {
 namespace {
@@ -69,7 +70,7 @@ void PlaybackControl::StopAllTimers() {
   for (const int id : {TIMER_PLAY_TIME, TIMER_GRAPH, TIMER_DASHBOARD, TIMER_OPEN_PLAYERS, TIMER_MAP_START,
                        TIMER_MAP_UPDATE, TIMER_AUTOPLAY, TIMER_APPLY_RATE, TIMER_END_OF_FILE, TIMER_KEY_GUARD,
                        TIMER_OPEN_WATCHDOG, TIMER_IDLE_RETRY, TIMER_ALIGN, TIMER_COPY_WATCH, TIMER_RATE_HOLD,
-                       TIMER_ALIGN_MOVE, TIMER_PICTURE_WATCH})
+                       TIMER_ALIGN_MOVE, TIMER_DRIFT_WATCH})
     StopTimer(id);
 }
 
@@ -132,8 +133,8 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
     case TIMER_ALIGN_MOVE:
       TryMoveForAlign();
       break;
-    case TIMER_PICTURE_WATCH:
-      OnPictureWatchTick();
+    case TIMER_DRIFT_WATCH:
+      OnDriftWatchTick();
       break;
     case TIMER_COPY_WATCH:
       OnCopyWatchTick();
@@ -229,7 +230,6 @@ void PlaybackControl::PlayCurrent() {
       if (rearPresent) p_.rear.Play();
       if (frontPresent) p_.front.Play();
       if (rateHeld_) StartRateHold();
-      ResetPictureWatch();
       p_.view.ShowPlayButton(false);
       Q_EMIT StateChanged();
     }
@@ -371,10 +371,7 @@ void PlaybackControl::FinishStart() {
   p_.view.DrawDashboard();
   StartPlaybackTimers();
   if (frontPresent && rearPresent) StartTimer(TIMER_APPLY_VOLUME, 1000);
-  if (frontPresent && rearPresent && streamMedia_) {
-    ResetPictureWatch();
-    StartTimer(TIMER_PICTURE_WATCH, kPictureWatchMs);
-  }
+  if (frontPresent && rearPresent && streamMedia_) StartTimer(TIMER_DRIFT_WATCH, kDriftWatchMs);
   Q_EMIT StateChanged();
 }
 
@@ -466,17 +463,13 @@ void PlaybackControl::MoveForAlign() {
   if (rearPresent) p_.rear.SetTime(alignTarget_);
 }
 
-// The bound of an alignment. Players that did not pause within it are moved anyway; a wait for
-// the copies goes on while they move on (the copy watch ends it when a source stops answering).
+// The bound of an alignment. Players that did not pause within it are moved anyway, unless the
+// copies do not hold the place yet (the copy watch ends that wait when a source stops answering).
 void PlaybackControl::OnAlignBound() {
-  if (!aligning_) return EndAlign();
-  const WorkingCopies::CopyStatus copy = p_.copies.Status();
-  const bool copyNeeded = streamMedia_ && copy.running;
-  if (!alignMoved_) {
-    if (!copyNeeded) MoveForAlign();
+  if (aligning_ && !alignMoved_) {
+    if (!(streamMedia_ && p_.copies.Status().running)) MoveForAlign();
     return;
   }
-  if (copyNeeded && copy.readerWaiting) return;
   EndAlign();
 }
 
@@ -494,7 +487,6 @@ void PlaybackControl::EndAlign() {
   StopTimer(TIMER_ALIGN_MOVE);
   if (!aligning_) return;
   aligning_ = false;
-  ResetPictureWatch();
   if (alignPlay_) {
     if (frontPresent) p_.front.Play();
     if (rearPresent) p_.rear.Play();
@@ -536,39 +528,26 @@ void PlaybackControl::ApplyRate() {
 }
 
 // Only while the copies are read as they arrive: a player that reached bytes not copied yet
-// waits for them while the other plays on, and would go on behind it for good.
-void PlaybackControl::ResetPictureWatch() {
-  const qint64 now = watchClock_.elapsed();
-  decoded_ = {p_.front.DecodedPictures(), p_.rear.DecodedPictures()};
-  decodedMovedAt_ = {now, now};
-}
-
-void PlaybackControl::OnPictureWatchTick() {
-  if (!streamMedia_ || !frontPresent || !rearPresent) return StopTimer(TIMER_PICTURE_WATCH);
-  std::array<PlayerBase*, 2> players{&p_.front, &p_.rear};
-  if (StepPending() || !playing || players[0]->GetState() != PlayerState::Playing ||
-      players[1]->GetState() != PlayerState::Playing)
-    return ResetPictureWatch();
-  const qint64 now = watchClock_.elapsed();
-  for (size_t i = 0; i < players.size(); ++i) {
-    const qint64 count = players[i]->DecodedPictures();
-    if (count < 0) return;
-    if (count != decoded_[i]) {
-      decoded_[i] = count;
-      decodedMovedAt_[i] = now;
-    }
-  }
-  // Slower than normal, pictures come less often.
-  const auto stall = static_cast<qint64>(kPictureStallMs / std::min(playRate, 1.0f));
-  for (size_t i = 0; i < players.size(); ++i) {
-    const PlayerBase& still = *players[i];
-    const PlayerBase& going = *players[1 - i];
-    if (now - decodedMovedAt_[i] < stall || now - decodedMovedAt_[1 - i] >= stall / 2) continue;
-    // A shorter recording coming to its end is no stall.
-    if (still.GetLength() - still.GetTime() < stall) continue;
-    Align(going.GetTime(), true);
+// waits for them while the other plays on, and libvlc then goes on behind the other for good.
+void PlaybackControl::OnDriftWatchTick() {
+  if (!streamMedia_ || !frontPresent || !rearPresent) return StopTimer(TIMER_DRIFT_WATCH);
+  const qint64 front = p_.front.GetTime();
+  const qint64 rear = p_.rear.GetTime();
+  const auto allowed = static_cast<qint64>(kDriftMs * std::max(playRate, 1.0f));
+  // A shorter recording coming to its end is no drift.
+  const bool nearEnd = p_.front.GetLength() - front < 2 * allowed || p_.rear.GetLength() - rear < 2 * allowed;
+  // One player may still stand paused (its engine did not yet take the resume) while the other plays.
+  const bool running = p_.front.IsPlayingOrPaused() && p_.rear.IsPlayingOrPaused() &&
+                       (p_.front.GetState() == PlayerState::Playing || p_.rear.GetState() == PlayerState::Playing);
+  if (StepPending() || !playing || !running || nearEnd || std::abs(front - rear) <= allowed) {
+    driftSince_ = -1;
     return;
   }
+  const qint64 now = watchClock_.elapsed();
+  if (driftSince_ < 0) driftSince_ = now;
+  if (now - driftSince_ < kDriftHoldMs) return;
+  driftSince_ = -1;
+  Align(front, true);
 }
 
 // ---- the working copies behind the players ----

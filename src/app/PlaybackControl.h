@@ -9,7 +9,6 @@
 #include <QObject>
 #include <QString>
 
-#include <array>
 #include <functional>
 #include <memory>
 
@@ -48,9 +47,9 @@ enum TimerId : int {
   // An alignment looks whether both players have paused (and the copies hold the place) before
   // it moves them.
   TIMER_ALIGN_MOVE = 1025,
-  // While the copies are read as they arrive: a player that stopped getting pictures while the
-  // other goes on is brought back to the other's time.
-  TIMER_PICTURE_WATCH = 1026,
+  // While the copies are read as they arrive: two players that drifted apart (one waited for the
+  // copy's bytes while the other played on) are brought back to one time.
+  TIMER_DRIFT_WATCH = 1026,
 };
 
 inline constexpr int kOpenTimeoutMs = 5000;
@@ -61,8 +60,11 @@ inline constexpr int kCopyStallMs = 10000;
 inline constexpr int kRateHoldFrames = 8;
 inline constexpr int kRateHoldBoundMs = 1000;
 inline constexpr int kAlignLookMs = 5;
-inline constexpr int kPictureWatchMs = 250;
-inline constexpr int kPictureStallMs = 1000;
+inline constexpr int kDriftWatchMs = 250;
+// The players report their times in steps of about a quarter second: apart by more than this
+// (times the rate above normal speed) for kDriftHoldMs, they have drifted.
+inline constexpr int kDriftMs = 500;
+inline constexpr int kDriftHoldMs = 1000;
 
 // Plays one recording pair at a time in the front and the rear player and keeps them in step:
 // PLAY, the open of a pair, starting both pictures together, pause, stop, seeking, rate, volume,
@@ -199,8 +201,7 @@ class PlaybackControl : public QObject {
   void OnAlignBound();
   void OnSeekSettled(Channel channel);
   void EndAlign();
-  void ResetPictureWatch();
-  void OnPictureWatchTick();
+  void OnDriftWatchTick();
   // Counts the pictures of a held rate and gives the rate back when both players showed enough.
   void OnFrameShown(Channel channel);
   void StartRateHold();
@@ -231,10 +232,9 @@ class PlaybackControl : public QObject {
   int rearHeldFrames_ = 0;
   bool engineErrorShown_ = false;
   int copyStallMs_ = kCopyStallMs;
-  // The picture watch: each player's decoded pictures, and when that count last moved.
+  // Since when the players have been apart; -1 while they are not.
   QElapsedTimer watchClock_;
-  std::array<qint64, 2> decoded_{};
-  std::array<qint64, 2> decodedMovedAt_{};
+  qint64 driftSince_ = -1;
 };
 
 }  // namespace kv

@@ -42,10 +42,12 @@ class ProgressiveCopy final : public MediaStream, public std::enable_shared_from
   enum class StartError { None, Source, Target, NoSpace };
   using Clock = std::chrono::steady_clock;
   static constexpr qint64 kHeadBytes = 64 * 1024;
-  static constexpr qint64 kBlockBytes = 1024 * 1024;
-  // How far beyond the copy's next block a reader must wait for the copy to go there first;
-  // nearer, the copy in order reaches it as soon.
-  static constexpr qint64 kJumpBytes = 2 * kBlockBytes;
+  // Small blocks: a player's read-ahead always waits at the edge of the copy, and a player that
+  // is moved meanwhile moves only when that read returns.
+  static constexpr qint64 kBlockBytes = 64 * 1024;
+  // How far beyond the copy a reader must wait for the copy to go there first; nearer, the copy
+  // in order reaches it as soon.
+  static constexpr qint64 kJumpBytes = 4 * kBlockBytes;
 
   // Starts the copy; null with `error` set when the source cannot be read as a regular file, the
   // target cannot be made, or the target's disk has no room for it. `onEarlyPart` runs (on the

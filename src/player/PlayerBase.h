@@ -79,8 +79,6 @@ class PlayerBase : public QObject {
   virtual void SetVolume(int level) = 0;
   // The size frames are delivered at (the video area's size).
   virtual void SetOutputSize(const QSize& size) = 0;
-  // Pictures decoded since the open; -1 when the player cannot say.
-  virtual qint64 DecodedPictures() const { return -1; }
 
  Q_SIGNALS:
   // Delivered on the GUI thread. FirstPlaying comes after the player paused itself at its first

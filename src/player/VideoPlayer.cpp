@@ -384,12 +384,6 @@ void CVideoPlayer::SetRate(float rate) {
   libvlc_media_player_set_rate(player_, rate);
 }
 
-qint64 CVideoPlayer::DecodedPictures() const {
-  libvlc_media_stats_t stats{};
-  if (media_ == nullptr || !libvlc_media_get_stats(media_, &stats)) return -1;
-  return stats.i_decoded_video;
-}
-
 int CVideoPlayer::TakeSnapshot(const QString& path) {
   if (!IsPlayingOrPaused()) return 0;
   const QByteArray localName = QFile::encodeName(path);

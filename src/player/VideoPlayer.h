@@ -68,7 +68,6 @@ class CVideoPlayer final : public PlayerBase {
   // The area frames are fitted into; takes effect when libvlc next sets up its video output
   // (the next Open or Play after a Stop).
   void SetOutputSize(const QSize& size) override;
-  qint64 DecodedPictures() const override;
 
  private:
   bool Create();

@@ -59,7 +59,6 @@ class FakePlayer : public PlayerBase {
   void SetOutputSize(const QSize&) override {}
   bool EngineReady() const override { return engineReady; }
   QString EngineError() const override { return QStringLiteral("no plug-ins found"); }
-  qint64 DecodedPictures() const override { return decoded; }
 
   // The engine reached Playing for the first time after the open: pause and report.
   void ReportPlaying() {
@@ -87,7 +86,6 @@ class FakePlayer : public PlayerBase {
   bool reported = false;
   bool settles = true;  // false: never shows the picture of a new time
   bool engineReady = true;
-  qint64 decoded = -1;  // pictures decoded; -1: the player cannot say
   QString opened;
 
  private:

@@ -477,23 +477,25 @@ TEST_F(PlaybackControlTest, AMoveBeyondTheCopiesWaitsForThemWithBothPaused) {
                               "front.Play", "rear.Play"}));
 }
 
-// While the copies are read as they arrive, a player that stops getting pictures while the other
-// goes on is brought back to the other's time; both standing still (a paused engine) is no stall.
-TEST_F(PlaybackControlTest, APlayerThatStopsGettingPicturesIsBroughtBackToTheOther) {
+// While the copies are read as they arrive, players whose times stay apart beyond the allowance
+// are brought back to the front player's time; a gap within it, or one that closes, is left.
+TEST_F(PlaybackControlTest, PlayersThatDriftApartAreBroughtBackToOneTime) {
   list.AddPlayItem(SlowPair(home, copies));
-  front.decoded = rear.decoded = 0;
   StartBoth();
   ASSERT_TRUE(WaitFor([&] { return control.playing; }));
-  ASSERT_TRUE(control.TimerRunning(TIMER_PICTURE_WATCH));
-  QTest::qWait(2 * kPictureStallMs);
+  ASSERT_TRUE(control.TimerRunning(TIMER_DRIFT_WATCH));
+  front.time = 20000;
+  rear.time = 20000 + kDriftMs - 100;
+  QTest::qWait(kDriftHoldMs / 2);
+  rear.time = 20000 + 3 * kDriftMs;  // apart, but only for a moment
+  QTest::qWait(kDriftHoldMs / 2);
+  rear.time = 20000;
+  QTest::qWait(kDriftHoldMs + 2 * kDriftWatchMs);
   EXPECT_FALSE(log.join(u' ').contains("SetTime")) << log.join(u' ').toStdString();
 
   log.clear();
-  front.time = 20000;
-  ASSERT_TRUE(WaitFor([&] {
-    front.decoded += 3;
-    return log.contains("rear.SetTime(20000)");
-  }));
+  rear.time = 20000 + 3 * kDriftMs;
+  ASSERT_TRUE(WaitFor([&] { return log.contains("rear.SetTime(20000)"); }));
   EXPECT_EQ(log.mid(0, 4),
             (QStringList{"front.Pause", "rear.Pause", "front.SetTime(20000)", "rear.SetTime(20000)"}));
   ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));

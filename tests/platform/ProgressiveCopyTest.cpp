@@ -75,7 +75,7 @@ struct Copying {
 TEST(ProgressiveCopyTest, GoesAheadForAFarReaderThenFillsTheRest) {
   for (const bool byWant : {false, true}) {
     SCOPED_TRACE(byWant ? "Want" : "reader");
-    // 16 blocks at 16 blocks a second: in order, 12 MiB arrive after about 750 ms.
+    // 16 MiB at 16 MiB a second: in order, 12 MiB arrive after about 750 ms.
     Copying c(16 * kMiB, 16 * kMiB);
     ASSERT_TRUE(c.copy);
     ASSERT_TRUE(c.WaitFor([&] { return c.copy->EarlyPartReady(); }));
@@ -97,7 +97,7 @@ TEST(ProgressiveCopyTest, ReadersNearTheCopyAreServedInOrder) {
   Copying c(32 * kMiB, 32 * kMiB);
   ASSERT_TRUE(c.copy);
   ASSERT_TRUE(c.WaitFor([&] { return c.copy->EarlyPartReady(); }));
-  const qint64 near = ProgressiveCopy::kHeadBytes + kMiB;
+  const qint64 near = ProgressiveCopy::kHeadBytes + 2 * ProgressiveCopy::kBlockBytes;
   EXPECT_TRUE(c.Read(near, 1000) == c.source.mid(near, 1000));
   EXPECT_TRUE(c.copy->Has(0, near + 1000));
 
