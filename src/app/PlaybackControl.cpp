@@ -355,7 +355,7 @@ void PlaybackControl::OnBothPlaying() {
   startPending_ = false;
   StopTimer(TIMER_OPEN_WATCHDOG);
   if (frontPresent && rearPresent) {
-    Align(0, true, [this] { FinishStart(); });
+    Align(0, true, [this] { FinishStart(); }, true);
     return;
   }
   Leading().Play();
@@ -405,7 +405,7 @@ void PlaybackControl::ShowIdle() {
 
 // ---- keeping the two pictures in step ----
 
-void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then) {
+void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then, bool atStart) {
   aligning_ = true;
   alignPlay_ = play;
   alignThen_ = std::move(then);
@@ -431,6 +431,7 @@ void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then) {
   if (rearPresent) p_.rear.Pause();
   alignTarget_ = ms;
   alignMoved_ = false;
+  if (atStart) return MoveForAlign();
   StartTimer(TIMER_ALIGN, kAlignBoundMs);
   TryMoveForAlign();
   if (!alignMoved_) StartTimer(TIMER_ALIGN_MOVE, kAlignLookMs);

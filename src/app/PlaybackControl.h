@@ -194,7 +194,9 @@ class PlaybackControl : public QObject {
   bool PlayersIdle() const;
   // Brings the present players to the picture at `ms` (see above); `then` runs when both show it
   // or the bound has passed, after the players were resumed when `play` is set.
-  void Align(qint64 ms, bool play, std::function<void()> then = {});
+  // `atStart`: both players stand at their first picture of an open, where they already read what
+  // the move needs, so nothing is waited for before it.
+  void Align(qint64 ms, bool play, std::function<void()> then = {}, bool atStart = false);
   // The players are moved once both have paused and the copies hold the place.
   void TryMoveForAlign();
   void MoveForAlign();

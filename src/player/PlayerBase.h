@@ -86,7 +86,7 @@ class PlayerBase : public QObject {
   // open are never delivered.
   void FirstPlaying();
   void EndReached();
-  // A new picture for the video area (GUI thread); the same picture shown again is not repeated.
+  // A new picture for the video area (GUI thread).
   void FrameReady(const QImage& frame);
   // The first picture shown after a SetTime: the player shows the new time (GUI thread). After a
   // move of more than a moment, the picture shown before the move does not count.

@@ -486,11 +486,8 @@ void CVideoPlayer::OnEngineEvent(const libvlc_event_t* event, void* opaque) {
 void CVideoPlayer::HandleFrame(const QImage& frame, quint64 generation, quint64 seek) {
   frameInFlight_.store(false);
   if (generation != generation_.load()) return;
-  const bool again = frame == lastPicture_;
-  if (!again) {
-    lastPicture_ = frame;
-    Q_EMIT FrameReady(frame);
-  }
+  lastPicture_ = frame;
+  Q_EMIT FrameReady(frame);
   if (!seekSettled_ && seek == seekGeneration_.load() && !(seekGoesFar_ && frame == pictureBeforeSeek_)) {
     seekSettled_ = true;
     Q_EMIT SeekSettled();
