@@ -44,6 +44,7 @@ PlaybackControl::PlaybackControl(Parts parts, QObject* parent) : QObject(parent)
   connect(&p_.front, &PlayerBase::FrameReady, this, [this] { OnFrameShown(Channel::Front); });
   connect(&p_.rear, &PlayerBase::FrameReady, this, [this] { OnFrameShown(Channel::Rear); });
   watchClock_.start();
+  p_.copies.SetStartPace(kStartCopyBytesPerSecond);
 }
 
 // No worker calls back into a control that is gone.
@@ -365,6 +366,7 @@ void PlaybackControl::OnBothPlaying() {
 }
 
 void PlaybackControl::FinishStart() {
+  p_.copies.EndStartPace();
   if (!rateHeld_) ApplyRate();
   autoAdvance = true;
   busy = false;

@@ -60,6 +60,9 @@ inline constexpr int kCopyStallMs = 10000;
 inline constexpr int kRateHoldFrames = 8;
 inline constexpr int kRateHoldBoundMs = 1000;
 inline constexpr int kAlignLookMs = 5;
+// Until both players show their first pictures, the working copies go at most this fast (a fast
+// card's rate): on a small machine a copy at full speed slows the players' start.
+inline constexpr qint64 kStartCopyBytesPerSecond = 50 * 1000 * 1000;
 inline constexpr int kDriftWatchMs = 250;
 // The players report their times in steps of about a quarter second: apart by more than this
 // (times the rate above normal speed) for kDriftHoldMs, they have drifted.

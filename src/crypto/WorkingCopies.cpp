@@ -178,6 +178,11 @@ WorkingCopies::CopyStatus WorkingCopies::Status() const {
   return status;
 }
 
+void WorkingCopies::EndStartPace() {
+  for (const auto& copy : {frontCopy_, rearCopy_})
+    if (copy) copy->EndStartPace();
+}
+
 bool WorkingCopies::WantPart(double frontFraction, double rearFraction) {
   bool have = true;
   for (const auto& [copy, fraction] : {std::pair{frontCopy_, frontFraction}, std::pair{rearCopy_, rearFraction}}) {
@@ -241,6 +246,7 @@ std::shared_ptr<ProgressiveCopy> WorkingCopies::StartCopy(const QString& source,
   plan.findTail = &CameraTailStart;
   plan.pauseMsPerBlock = throttleMs_;
   plan.bytesPerSecond = copyRate_;
+  plan.startBytesPerSecond = startPace_;
   ProgressiveCopy::StartError why = ProgressiveCopy::StartError::None;
   std::shared_ptr<EarlyParts> early = early_;
   // Counted before the copy can arrive; each copy arrives once, at its head and tail or its end.

@@ -84,6 +84,10 @@ class WorkingCopies {
   // or a rate in bytes per second. 0 normally.
   void SetCopyThrottle(int msPerBlock) { throttleMs_ = msPerBlock; }
   void SetCopyRate(qint64 bytesPerSecond) { copyRate_ = bytesPerSecond; }
+  // Copies begun from now on go at most this fast until EndStartPace (see CopyPlan); 0: no limit.
+  void SetStartPace(qint64 bytesPerSecond) { startPace_ = bytesPerSecond; }
+  // The players show their first pictures: the running copies go on at full speed.
+  void EndStartPace();
 
  private:
   struct EarlyParts;
@@ -114,6 +118,7 @@ class WorkingCopies {
   bool hasMetadata_ = false;
   int throttleMs_ = 0;
   qint64 copyRate_ = 0;
+  qint64 startPace_ = 0;
 };
 
 // The DECRYPTION command's checks that need the window's state, in order; true when

@@ -233,8 +233,14 @@ bool ProgressiveCopy::CopyBlock(qint64 at, qint64 n, std::vector<char>& buffer) 
   return true;
 }
 
-// After a block was made available: the stand-ins for a slow card wait here.
+// After a block was made available: the start pace and the stand-ins for a slow card wait here.
 bool ProgressiveCopy::Pace(qint64 copied) {
+  if (plan_.startBytesPerSecond > 0 && startPaced_.load() && earlyReady_.load()) {
+    if (Clock::now() - paceStart_ < std::chrono::milliseconds(kStartPaceBoundMs))
+      std::this_thread::sleep_for(std::chrono::microseconds(copied * 1000000 / plan_.startBytesPerSecond));
+    else
+      startPaced_ = false;
+  }
   if (plan_.pauseMsPerBlock > 0) std::this_thread::sleep_for(std::chrono::milliseconds(plan_.pauseMsPerBlock));
   if (plan_.bytesPerSecond > 0) {
     paced_ += copied;

@@ -30,6 +30,9 @@ struct CopyPlan {
   // Stand-ins for a slow card, for tests and benchmarks: a pause after each block, or a rate.
   int pauseMsPerBlock = 0;
   qint64 bytesPerSecond = 0;
+  // While the players start, the middle is copied at most this fast (0: no limit), so the copy
+  // does not take the processor from them; until EndStartPace, at most kStartPaceBoundMs.
+  qint64 startBytesPerSecond = 0;
 };
 
 // Copies a file on a worker thread while others already read what has arrived (MediaStream).
@@ -48,6 +51,7 @@ class ProgressiveCopy final : public MediaStream, public std::enable_shared_from
   // How far beyond the copy a reader must wait for the copy to go there first; nearer, the copy
   // in order reaches it as soon.
   static constexpr qint64 kJumpBytes = 4 * kBlockBytes;
+  static constexpr int kStartPaceBoundMs = 2000;
 
   // Starts the copy; null with `error` set when the source cannot be read as a regular file, the
   // target cannot be made, or the target's disk has no room for it. `onEarlyPart` runs (on the
@@ -76,6 +80,9 @@ class ProgressiveCopy final : public MediaStream, public std::enable_shared_from
   bool Has(qint64 from, qint64 to) const;
   // The time since the copy last moved on; long while the source stops answering.
   std::chrono::milliseconds SinceProgress() const;
+
+  // The players have started: the copy goes on at full speed.
+  void EndStartPace() { startPaced_ = false; }
 
   // Ends the copy: readers get -1, the worker stops at its next block, the target is emptied.
   // `failed` marks it as a failure (the source stopped answering) rather than a cancel.
@@ -119,6 +126,7 @@ class ProgressiveCopy final : public MediaStream, public std::enable_shared_from
   qint64 paced_ = 0;  // bytes copied since paceStart_
   std::atomic<State> state_{State::Running};
   std::atomic<bool> earlyReady_{false};
+  std::atomic<bool> startPaced_{true};
   std::atomic<qint64> done_{0};
   std::atomic<int> waiting_{0};
   std::atomic<Clock::rep> lastProgress_{0};

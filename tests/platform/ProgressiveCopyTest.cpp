@@ -26,11 +26,12 @@ struct Copying {
   QByteArray source;
   std::shared_ptr<ProgressiveCopy> copy;
 
-  Copying(qint64 size, qint64 bytesPerSecond) : source(Pattern(size)) {
+  Copying(qint64 size, qint64 bytesPerSecond, qint64 startBytesPerSecond = 0) : source(Pattern(size)) {
     CopyPlan plan;
     plan.source = home.Write(QStringLiteral("source.mp4"), source);
     plan.target = home.File(QStringLiteral("copy.mp4"));
     plan.bytesPerSecond = bytesPerSecond;
+    plan.startBytesPerSecond = startBytesPerSecond;
     ProgressiveCopy::StartError why = ProgressiveCopy::StartError::None;
     copy = ProgressiveCopy::Start(plan, &why);
     EXPECT_EQ(why, ProgressiveCopy::StartError::None);
@@ -109,6 +110,20 @@ TEST(ProgressiveCopyTest, ReadersNearTheCopyAreServedInOrder) {
   EXPECT_TRUE(c.Read(edge, 1000) == c.source.mid(edge, 1000));
   EXPECT_FALSE(c.copy->Has(8 * kMiB, 32 * kMiB)) << "the part ahead was finished before the reader got its bytes";
   c.ExpectCompleteAndEqual();
+}
+
+// While the players start, the copy keeps to its start pace; released, it goes at full speed.
+TEST(ProgressiveCopyTest, AStartPaceHoldsTheCopyUntilReleased) {
+  Copying c(16 * kMiB, 0, 4 * kMiB);
+  ASSERT_TRUE(c.copy);
+  ASSERT_TRUE(c.WaitFor([&] { return c.copy->EarlyPartReady(); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_LT(c.copy->BytesDone(), 4 * kMiB);  // about 1.2 MiB at the start pace
+  const auto released = std::chrono::steady_clock::now();
+  c.copy->EndStartPace();
+  c.ExpectCompleteAndEqual();
+  // At the start pace the rest would take three seconds more.
+  EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::milliseconds(2500));
 }
 
 }  // namespace
