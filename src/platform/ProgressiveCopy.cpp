@@ -69,6 +69,7 @@ std::shared_ptr<ProgressiveCopy> ProgressiveCopy::Start(const CopyPlan& plan, St
     return nullptr;
   }
   copy->size_ = st.st_size;
+  copy->startPaced_ = plan.startBytesPerSecond > 0 && copy->size_ >= kStartPaceMinBytes;
 
   // A new file only we can read: it holds the user's footage. Unlinking first removes whatever
   // stood there (a link too, never what it points at); O_EXCL makes sure we made the file.
@@ -235,7 +236,7 @@ bool ProgressiveCopy::CopyBlock(qint64 at, qint64 n, std::vector<char>& buffer) 
 
 // After a block was made available: the start pace and the stand-ins for a slow card wait here.
 bool ProgressiveCopy::Pace(qint64 copied) {
-  if (plan_.startBytesPerSecond > 0 && startPaced_.load() && earlyReady_.load()) {
+  if (startPaced_.load() && earlyReady_.load()) {
     if (Clock::now() - paceStart_ < std::chrono::milliseconds(kStartPaceBoundMs))
       std::this_thread::sleep_for(std::chrono::microseconds(copied * 1000000 / plan_.startBytesPerSecond));
     else

@@ -31,7 +31,9 @@ struct CopyPlan {
   int pauseMsPerBlock = 0;
   qint64 bytesPerSecond = 0;
   // While the players start, the middle is copied at most this fast (0: no limit), so the copy
-  // does not take the processor from them; until EndStartPace, at most kStartPaceBoundMs.
+  // does not take the processor from them; until EndStartPace, at most kStartPaceBoundMs. A file
+  // smaller than kStartPaceMinBytes is copied at full speed: it is complete before the players
+  // open it, and they read it as a plain file.
   qint64 startBytesPerSecond = 0;
 };
 
@@ -52,6 +54,7 @@ class ProgressiveCopy final : public MediaStream, public std::enable_shared_from
   // in order reaches it as soon.
   static constexpr qint64 kJumpBytes = 4 * kBlockBytes;
   static constexpr int kStartPaceBoundMs = 2000;
+  static constexpr qint64 kStartPaceMinBytes = 32 * 1024 * 1024;
 
   // Starts the copy; null with `error` set when the source cannot be read as a regular file, the
   // target cannot be made, or the target's disk has no room for it. `onEarlyPart` runs (on the

@@ -114,7 +114,7 @@ TEST(ProgressiveCopyTest, ReadersNearTheCopyAreServedInOrder) {
 
 // While the players start, the copy keeps to its start pace; released, it goes at full speed.
 TEST(ProgressiveCopyTest, AStartPaceHoldsTheCopyUntilReleased) {
-  Copying c(16 * kMiB, 0, 4 * kMiB);
+  Copying c(ProgressiveCopy::kStartPaceMinBytes, 0, 4 * kMiB);
   ASSERT_TRUE(c.copy);
   ASSERT_TRUE(c.WaitFor([&] { return c.copy->EarlyPartReady(); }));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -122,8 +122,15 @@ TEST(ProgressiveCopyTest, AStartPaceHoldsTheCopyUntilReleased) {
   const auto released = std::chrono::steady_clock::now();
   c.copy->EndStartPace();
   c.ExpectCompleteAndEqual();
-  // At the start pace the rest would take three seconds more.
+  // At the start pace the rest would take seconds more.
   EXPECT_LT(std::chrono::steady_clock::now() - released, std::chrono::milliseconds(2500));
+
+  // A small file is not held: it is complete before the players open it.
+  Copying small(4 * kMiB, 0, kMiB);
+  ASSERT_TRUE(small.copy);
+  const auto started = std::chrono::steady_clock::now();
+  small.ExpectCompleteAndEqual();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(2500));
 }
 
 }  // namespace
