@@ -178,14 +178,11 @@ bool ProgressiveCopy::CopyMiddle() {
     bool ahead = false;
     {
       std::lock_guard lock(mutex_);
-      // A place asked for ahead of a move comes before a reader at the copy's edge (a player's
-      // read-ahead, while the players wait paused for that place).
-      if (asked_ >= 0 && CopiedUntil(asked_) >= 0) asked_ = -1;
-      for (qint64* wish : {&wanted_, &asked_}) {
-        if (*wish < 0) continue;
-        const qint64 wanted = *wish;
-        if (wish == &wanted_) wanted_ = -1;
-        if (jumpDone_ > jumpFrom_ && wanted >= jumpFrom_ && wanted < jumpDone_ + kJumpBytes) {
+      const bool haveJump = jumpDone_ > jumpFrom_;
+      if (wanted_ >= 0) {
+        const qint64 wanted = wanted_;
+        wanted_ = -1;
+        if (haveJump && wanted >= jumpFrom_ && wanted < jumpDone_ + kJumpBytes) {
           aheadFirst_ = true;  // the reader follows what is copied ahead
         } else if (wanted < middleDone_ + kJumpBytes) {
           aheadFirst_ = false;  // the copy in order reaches it as soon
@@ -297,7 +294,7 @@ bool ProgressiveCopy::Want(qint64 from, qint64 to) {
   std::lock_guard lock(mutex_);
   const qint64 missing = FirstMissing(from, to);
   if (missing < 0) return true;
-  if (state_.load() == State::Running && earlyReady_.load()) asked_ = missing;
+  if (state_.load() == State::Running && earlyReady_.load()) wanted_ = missing;
   return false;
 }
 

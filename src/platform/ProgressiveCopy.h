@@ -122,8 +122,7 @@ class ProgressiveCopy final : public MediaStream, public std::enable_shared_from
   // Copied ahead for a reader: [jumpFrom_, jumpDone_); empty when jumpFrom_ == jumpDone_.
   qint64 jumpFrom_ = 0;
   qint64 jumpDone_ = 0;
-  qint64 wanted_ = -1;       // where a reader waits, -1 when none
-  qint64 asked_ = -1;        // what Want asked for and is not copied yet, -1 when none
+  qint64 wanted_ = -1;       // where a reader waits (or will read), -1 when none
   bool aheadFirst_ = false;  // the part ahead is copied before the middle goes on
   bool tailDone_ = false;
   Clock::time_point paceStart_;
