@@ -433,7 +433,9 @@ void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then, bo
   if (rearPresent) p_.rear.Pause();
   alignTarget_ = ms;
   alignMoved_ = false;
-  if (atStart) return MoveForAlign();
+  // Players reading complete files are moved at once, as they always were; the waits below are
+  // for copies still being written.
+  if (atStart || !streamMedia_) return MoveForAlign();
   StartTimer(TIMER_ALIGN, kAlignBoundMs);
   TryMoveForAlign();
   if (!alignMoved_) StartTimer(TIMER_ALIGN_MOVE, kAlignLookMs);

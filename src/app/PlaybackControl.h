@@ -76,8 +76,8 @@ inline constexpr int kDriftHoldMs = 1000;
 // Nothing here waits on the GUI thread. Every wait is a step that ends on a player event or a
 // timer: the working copies (their head and tail, then the rest behind the players), the
 // players' first pictures, and bringing both players to the picture of one time ("aligning":
-// pause both, wait until both have paused and, while the copies are still written, until both
-// copies hold the bytes of the time; set both to the time, wait until both show it, at most
+// pause both; while the copies are still written, wait until both have paused and both copies
+// hold the bytes of the time; set both to the time, wait until both show it, at most
 // kAlignBoundMs, resume both).
 // An alignment runs at normal speed; another rate comes back once both players have shown
 // kRateHoldFrames pictures after the resume (at most kRateHoldBoundMs of playing).
