@@ -287,6 +287,11 @@ bool CVideoPlayer::OpenStream(std::shared_ptr<MediaStream> stream, const QString
   // late (a busy machine, above normal speed) it adds the delay to its clock for good: this
   // picture would stay behind the other one. Without that allowance it catches up at once.
   if (media != nullptr) libvlc_media_add_option(media, ":clock-jitter=0");
+  // libvlc's own MP4 reader, on a stream that cannot seek fast, reads up to 15 s ahead (or to the
+  // end of the chunk, which ffmpeg-made files keep 13 s long) in one go and takes no pause, play or
+  // move meanwhile: on a copy still arriving, a player moved there stood still for a second while
+  // the other ran on. libavformat's reader reads one sample at a time.
+  if (media != nullptr) libvlc_media_add_option(media, ":demux=avformat,any");
   return OpenMedia(media);
 }
 

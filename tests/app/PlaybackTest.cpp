@@ -84,6 +84,9 @@ class PlaybackTest : public ::testing::Test {
 
   QString Messages() const { return prompts.MessageTexts().join(u'|'); }
 
+  // copySeconds > 0: the front copy takes about that long.
+  void ExpectSameFrame(int copySeconds);
+
   TempHome home;
   ScriptedPrompts prompts;
   ScopedPrompts scope{prompts};
@@ -230,14 +233,17 @@ TEST_F(PlaybackTest, ThePulledCardsRowsGoWhateverIsPlaying) {
 // the pictures the players deliver. A loose bound (2 frames, on the median of a second's samples
 // after each step), so a loaded machine, where a starved decoder drops a late picture now and
 // then, cannot fail it; the benchmark measures the real figure, worst case included.
-TEST_F(PlaybackTest, FrontAndRearShowTheSameFrame) {
+// Both pictures show the same frame after PLAY, a seek, pause and resume and a rate step, with
+// complete copies and with copies still arriving (read through libvlc's stream callbacks).
+void PlaybackTest::ExpectSameFrame(int copySeconds) {
   PairOptions shape;
-  shape.front = QSize(320, 180);
+  shape.front = copySeconds > 0 ? QSize(640, 360) : QSize(320, 180);
   shape.rear = QSize(256, 144);
   shape.fps = 30;
   shape.frameCode = true;
   const QString front = Pair(15, 0, {}, 20, shape);
   CTarvikDlg& w = Window();
+  if (copySeconds > 0) w.Copies().SetCopyRate(QFileInfo(front).size() / copySeconds);
   int f = -1, r = -1;
   QObject::connect(&w.FrontPlayer(), &PlayerBase::FrameReady, &w, [&](const QImage& i) { f = ReadFrameCode(i); });
   QObject::connect(&w.RearPlayer(), &PlayerBase::FrameReady, &w, [&](const QImage& i) { r = ReadFrameCode(i); });
@@ -276,11 +282,19 @@ TEST_F(PlaybackTest, FrontAndRearShowTheSameFrame) {
   for (const int pos : {2000, 6000, 3500}) {
     w.Playback().OnSliderMoved(pos);
     ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
-    QTest::qWait(100);
-    const int before = f;
     EXPECT_LE(median(1000), 2 * 2) << "seek to " << pos << " at ×2; worst " << worst;
-    EXPECT_GT(f - before, 10) << "the front picture stood still after the seek to " << pos;
+    // 20 s at 30 frames a second; 1.3 s at ×2 after the move the front is well past its frame.
+    const int target = pos * 600 / 10000;
+    EXPECT_GT(f, target + 10) << "the front picture stood still after the seek to frame " << target << ": " << f;
   }
+}
+
+TEST_F(PlaybackTest, FrontAndRearShowTheSameFrame) {
+  ExpectSameFrame(0);
+}
+
+TEST_F(PlaybackTest, FrontAndRearShowTheSameFrameWhileTheCopiesArrive) {
+  ExpectSameFrame(10);
 }
 
 // PLAY does not wait for the copy: the pair plays while its working copies are still written,
