@@ -308,7 +308,9 @@ void PlaybackControl::OnEarlyParts(quint64 generation) {
     LoadRecordingEvents(frontPath.isEmpty() ? rearPath : frontPath, start, p_.events);
   }
   openPending_ = true;
-  StartTimer(TIMER_OPEN_PLAYERS, 10);
+  // Once the events queued meanwhile ran (a press on the slider may still cancel it); the
+  // 10 ms of old are an upper bound, as for the other waits, and 10 ms more before each picture.
+  StartTimer(TIMER_OPEN_PLAYERS, 0);
   Q_EMIT StateChanged();
 }
 
