@@ -1,6 +1,6 @@
 // Keeping the two pictures in step: bringing both players to the picture of one time, holding
-// another rate back until they ran a few pictures after it, and the drift watch while the working
-// copies are still arriving. Part of PlaybackControl.
+// another rate back until they ran a few pictures after it, and the drift watch. Part of
+// PlaybackControl.
 #include "app/PlaybackControl.h"
 
 #include "crypto/WorkingCopies.h"
@@ -36,17 +36,14 @@ void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then, bo
   if (rearPresent) p_.rear.Pause();
   alignTarget_ = ms;
   alignMoved_ = false;
-  // Players reading complete files are moved at once, as they always were; the waits below are
-  // for copies still being written.
-  if (atStart || !streamMedia_) return MoveForAlign();
+  if (atStart) return MoveForAlign();
   StartTimer(TIMER_ALIGN, kAlignBoundMs);
   TryMoveForAlign();
   if (!alignMoved_) StartTimer(TIMER_ALIGN_MOVE, kAlignLookMs);
 }
 
-// Only for copies still being written. A player moved while it still plays (libvlc pauses a
-// moment after it is asked) shows pictures of the new time before the other one; a player moved
-// to bytes not copied yet starts late.
+// A player moved while it still plays (libvlc pauses a moment after it is asked) shows pictures
+// of the new time before the other one; a player moved to bytes not copied yet starts late.
 void PlaybackControl::TryMoveForAlign() {
   if (!aligning_ || alignMoved_) return StopTimer(TIMER_ALIGN_MOVE);
   if ((frontPresent && p_.front.GetState() == PlayerState::Playing) ||
@@ -134,10 +131,10 @@ void PlaybackControl::ApplyRate() {
   if (rearPresent && p_.rear.GetRate() != playRate) p_.rear.SetRate(playRate);
 }
 
-// Only while the copies are read as they arrive: a player that reached bytes not copied yet
-// waits for them while the other plays on, and libvlc then goes on behind the other for good.
+// A player that reached bytes not copied yet waits for them while the other plays on, and libvlc
+// then goes on behind the other for good.
 void PlaybackControl::OnDriftWatchTick() {
-  if (!streamMedia_ || !frontPresent || !rearPresent) return StopTimer(TIMER_DRIFT_WATCH);
+  if (!frontPresent || !rearPresent) return StopTimer(TIMER_DRIFT_WATCH);
   const qint64 front = p_.front.GetTime();
   const qint64 rear = p_.rear.GetTime();
   const auto allowed = static_cast<qint64>(kDriftMs * std::max(playRate, 1.0f));

@@ -318,22 +318,15 @@ void PlaybackControl::OnOpenPlayersTick() {
   openPending_ = false;
   readyCount = 0;
   frontReported_ = false;
-  // Working copies already complete (a small pair, a fast disk) are read by libvlc as plain
-  // files: libvlc 3 reads a stream of callbacks through a read-ahead of its own, and near the end
-  // of such a stream a rate change can make its picture jump ahead of the other one.
-  // Copies still being written are read through the stream, which waits for their bytes.
-  const WorkingCopies::CopyStatus copy = p_.copies.Status();
-  const bool complete = !copy.running && !copy.failed;
-  streamMedia_ = !complete;
-  const auto open = [&](PlayerBase& player, std::shared_ptr<MediaStream> stream, const QString& workPath) {
-    return complete ? player.Open(workPath) : player.OpenStream(std::move(stream), workPath);
-  };
+  // The players read the working copies through their streams, which wait for bytes not copied
+  // yet, whether or not the copies are complete: one way of reading for every pair. libvlc read
+  // a complete copy opened as a plain file with 45 MB more at its peak (1080p pair).
   // An engine that cannot open the working copy fails the pair like an illegal file.
   if (rearPresent) {
-    if (!open(p_.rear, p_.copies.RearStream(), p_.copies.RearWorkPath())) return OpenFailed(rearPath, true);
+    if (!p_.rear.OpenStream(p_.copies.RearStream(), p_.copies.RearWorkPath())) return OpenFailed(rearPath, true);
     p_.rear.SetMute(true);
   }
-  if (frontPresent && !open(p_.front, p_.copies.FrontStream(), p_.copies.FrontWorkPath()))
+  if (frontPresent && !p_.front.OpenStream(p_.copies.FrontStream(), p_.copies.FrontWorkPath()))
     return OpenFailed(frontPath, true);
   startPending_ = true;
   StartTimer(TIMER_OPEN_WATCHDOG, kOpenTimeoutMs);
@@ -374,7 +367,7 @@ void PlaybackControl::FinishStart() {
   p_.view.DrawDashboard();
   StartPlaybackTimers();
   if (frontPresent && rearPresent) StartTimer(TIMER_APPLY_VOLUME, 1000);
-  if (frontPresent && rearPresent && streamMedia_) StartTimer(TIMER_DRIFT_WATCH, kDriftWatchMs);
+  if (frontPresent && rearPresent) StartTimer(TIMER_DRIFT_WATCH, kDriftWatchMs);
   Q_EMIT StateChanged();
 }
 
@@ -491,7 +484,7 @@ void PlaybackControl::ResetPlaybackState() {
   frontPresent = rearPresent = false;
   readyCount = 0;
   stopFrontFirst = true;
-  openPending_ = startPending_ = aligning_ = rateHeld_ = streamMedia_ = false;
+  openPending_ = startPending_ = aligning_ = rateHeld_ = false;
   alignThen_ = nullptr;
   elapsedText = totalText = QStringLiteral("00:00");
   p_.view.SetSliderPos(0);

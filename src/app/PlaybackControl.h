@@ -47,8 +47,8 @@ enum TimerId : int {
   // An alignment looks whether both players have paused (and the copies hold the place) before
   // it moves them.
   TIMER_ALIGN_MOVE = 1025,
-  // While the copies are read as they arrive: two players that drifted apart (one waited for the
-  // copy's bytes while the other played on) are brought back to one time.
+  // Two players that drifted apart (one waited for the copy's bytes while the other played on)
+  // are brought back to one time.
   TIMER_DRIFT_WATCH = 1026,
 };
 
@@ -228,7 +228,6 @@ class PlaybackControl : public QObject {
   bool alignPlay_ = false;
   bool alignMoved_ = false;  // the players were set to alignTarget_
   qint64 alignTarget_ = 0;
-  bool streamMedia_ = false;  // the players read the copies as they arrive
   bool frontSettled_ = false;
   bool rearSettled_ = false;
   std::function<void()> alignThen_;
