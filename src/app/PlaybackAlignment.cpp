@@ -1,6 +1,5 @@
-// Keeping the two pictures in step: bringing both players to the picture of one time, holding
-// another rate back until they ran a few pictures after it, and the drift watch. Part of
-// PlaybackControl.
+// Keeping the two pictures in step: bringing both players to the picture of one time, and the
+// drift watch. Part of PlaybackControl.
 #include "app/PlaybackControl.h"
 
 #include "crypto/WorkingCopies.h"
@@ -16,14 +15,6 @@ void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then, bo
   alignThen_ = std::move(then);
   frontSettled_ = !frontPresent;
   rearSettled_ = !rearPresent;
-  // libvlc 3, reading through stream callbacks, may stop showing pictures for good when a player
-  // is moved at another rate than normal, or gets another rate in the first pictures after the
-  // move. The move is made at normal speed, and the rate comes back once both players ran a few
-  // pictures (see OnFrameShown).
-  rateHeld_ = rateHeld_ || playRate != 1.0f;
-  StopTimer(TIMER_RATE_HOLD);
-  if (frontPresent && p_.front.GetRate() != 1.0f) p_.front.SetRate(1.0f);
-  if (rearPresent && p_.rear.GetRate() != 1.0f) p_.rear.SetRate(1.0f);
   // A player that reached its end before the other (a shorter rear recording) is started again;
   // libvlc plays an ended player only after a stop.
   for (PlayerBase* player : {frontPresent ? &p_.front : nullptr, rearPresent ? &p_.rear : nullptr}) {
@@ -94,36 +85,16 @@ void PlaybackControl::EndAlign() {
   if (alignPlay_) {
     if (frontPresent) p_.front.Play();
     if (rearPresent) p_.rear.Play();
-    if (rateHeld_) StartRateHold();
   } else {
     // A player started again for the alignment that did not show the time within the bound.
     if (frontPresent && p_.front.GetState() == PlayerState::Playing) p_.front.Pause();
     if (rearPresent && p_.rear.GetState() == PlayerState::Playing) p_.rear.Pause();
   }
-  if (!rateHeld_) ApplyRate();
+  ApplyRate();
   std::function<void()> then = std::move(alignThen_);
   alignThen_ = nullptr;
   if (then) then();
   Q_EMIT StateChanged();
-}
-
-void PlaybackControl::StartRateHold() {
-  frontHeldFrames_ = frontPresent ? 0 : kRateHoldFrames;
-  rearHeldFrames_ = rearPresent ? 0 : kRateHoldFrames;
-  StartTimer(TIMER_RATE_HOLD, kRateHoldBoundMs);
-}
-
-void PlaybackControl::OnFrameShown(Channel channel) {
-  if (!rateHeld_ || aligning_ || !TimerRunning(TIMER_RATE_HOLD)) return;
-  ++(channel == Channel::Front ? frontHeldFrames_ : rearHeldFrames_);
-  if (frontHeldFrames_ >= kRateHoldFrames && rearHeldFrames_ >= kRateHoldFrames) EndRateHold();
-}
-
-void PlaybackControl::EndRateHold() {
-  StopTimer(TIMER_RATE_HOLD);
-  if (!rateHeld_) return;
-  rateHeld_ = false;
-  ApplyRate();
 }
 
 void PlaybackControl::ApplyRate() {

@@ -40,8 +40,6 @@ PlaybackControl::PlaybackControl(Parts parts, QObject* parent) : QObject(parent)
   connect(&p_.rear, &PlayerBase::EndReached, this, [this] { OnEndReached(Channel::Rear); });
   connect(&p_.front, &PlayerBase::SeekSettled, this, [this] { OnSeekSettled(Channel::Front); });
   connect(&p_.rear, &PlayerBase::SeekSettled, this, [this] { OnSeekSettled(Channel::Rear); });
-  connect(&p_.front, &PlayerBase::FrameReady, this, [this] { OnFrameShown(Channel::Front); });
-  connect(&p_.rear, &PlayerBase::FrameReady, this, [this] { OnFrameShown(Channel::Rear); });
   watchClock_.start();
   p_.copies.SetStartPace(kStartCopyBytesPerSecond);
 }
@@ -69,8 +67,8 @@ void PlaybackControl::StopAllTimers() {
   onStopAllTimers();
   for (const int id : {TIMER_PLAY_TIME, TIMER_GRAPH, TIMER_DASHBOARD, TIMER_OPEN_PLAYERS, TIMER_MAP_START,
                        TIMER_MAP_UPDATE, TIMER_AUTOPLAY, TIMER_APPLY_RATE, TIMER_END_OF_FILE, TIMER_KEY_GUARD,
-                       TIMER_OPEN_WATCHDOG, TIMER_IDLE_RETRY, TIMER_ALIGN, TIMER_COPY_WATCH, TIMER_RATE_HOLD,
-                       TIMER_ALIGN_MOVE, TIMER_DRIFT_WATCH})
+                       TIMER_OPEN_WATCHDOG, TIMER_IDLE_RETRY, TIMER_ALIGN, TIMER_COPY_WATCH, TIMER_ALIGN_MOVE,
+                       TIMER_DRIFT_WATCH})
     StopTimer(id);
 }
 
@@ -139,9 +137,6 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
     case TIMER_COPY_WATCH:
       OnCopyWatchTick();
       break;
-    case TIMER_RATE_HOLD:
-      EndRateHold();
-      break;
     case TIMER_AUTOPLAY:
       StopTimer(TIMER_AUTOPLAY);
       ProgramStop(true);
@@ -150,11 +145,8 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
       break;
     case TIMER_APPLY_RATE:
       StopTimer(TIMER_APPLY_RATE);
-      // A held rate is given when the hold ends.
-      if (!rateHeld_) {
-        if (frontPresent) p_.front.SetRate(playRate);
-        if (rearPresent) p_.rear.SetRate(playRate);
-      }
+      if (frontPresent) p_.front.SetRate(playRate);
+      if (rearPresent) p_.rear.SetRate(playRate);
       loaded = true;
       playing = true;
       Q_EMIT StateChanged();
@@ -229,7 +221,6 @@ void PlaybackControl::PlayCurrent() {
       playing = true;
       if (rearPresent) p_.rear.Play();
       if (frontPresent) p_.front.Play();
-      if (rateHeld_) StartRateHold();
       p_.view.ShowPlayButton(false);
       Q_EMIT StateChanged();
     }
@@ -354,14 +345,12 @@ void PlaybackControl::OnBothPlaying() {
     return;
   }
   Leading().Play();
-  rateHeld_ = playRate != 1.0f;
-  if (rateHeld_) StartRateHold();
   FinishStart();
 }
 
 void PlaybackControl::FinishStart() {
   p_.copies.EndStartPace();
-  if (!rateHeld_) ApplyRate();
+  ApplyRate();
   autoAdvance = true;
   busy = false;
   p_.view.DrawDashboard();
@@ -449,8 +438,6 @@ void PlaybackControl::Pause() {
   playing = false;
   if (frontPresent) p_.front.Pause();
   if (rearPresent) p_.rear.Pause();
-  // A held rate waits for pictures shown after the resume.
-  StopTimer(TIMER_RATE_HOLD);
   p_.view.ShowPlayButton(true);
   Q_EMIT StateChanged();
 }
@@ -484,7 +471,7 @@ void PlaybackControl::ResetPlaybackState() {
   frontPresent = rearPresent = false;
   readyCount = 0;
   stopFrontFirst = true;
-  openPending_ = startPending_ = aligning_ = rateHeld_ = false;
+  openPending_ = startPending_ = aligning_ = false;
   alignThen_ = nullptr;
   elapsedText = totalText = QStringLiteral("00:00");
   p_.view.SetSliderPos(0);
@@ -600,7 +587,7 @@ void PlaybackControl::ArrowKey(bool left) {
 void PlaybackControl::RateUp() {
   if (playRate >= kRates[6]) return;
   playRate *= 2.0f;
-  if (!StepPending() && !rateHeld_ && SomethingPlayingOrPaused()) {
+  if (!StepPending() && SomethingPlayingOrPaused()) {
     if (frontPresent) p_.front.RateUp();
     if (rearPresent) p_.rear.RateUp();
   }
@@ -610,7 +597,7 @@ void PlaybackControl::RateUp() {
 void PlaybackControl::RateDown() {
   if (playRate <= kRates[0]) return;
   playRate /= 2.0f;
-  if (!StepPending() && !rateHeld_ && SomethingPlayingOrPaused()) {
+  if (!StepPending() && SomethingPlayingOrPaused()) {
     if (frontPresent) p_.front.RateDown();
     if (rearPresent) p_.rear.RateDown();
   }
@@ -655,7 +642,7 @@ bool PlaybackControl::ExitSequence() {
   p_.copies.CancelCopies();
   if (rearPresent) p_.rear.Stop();
   if (frontPresent) p_.front.Stop();
-  busy = aligning_ = openPending_ = startPending_ = rateHeld_ = false;
+  busy = aligning_ = openPending_ = startPending_ = false;
   ResetRecordingInfo(p_.info);
   p_.copies.DeleteFiles();
   FreeSortOrder();

@@ -42,8 +42,6 @@ enum TimerId : int {
   TIMER_ALIGN = 1022,
   // Watches the working copies while they are written: progress, and a source that stops answering.
   TIMER_COPY_WATCH = 1023,
-  // The longest the players run at normal speed after an alignment before they get playRate.
-  TIMER_RATE_HOLD = 1024,
   // An alignment looks whether both players have paused (and the copies hold the place) before
   // it moves them.
   TIMER_ALIGN_MOVE = 1025,
@@ -56,9 +54,6 @@ inline constexpr int kOpenTimeoutMs = 5000;
 inline constexpr int kAlignBoundMs = 1000;
 inline constexpr int kCopyWatchMs = 250;
 inline constexpr int kCopyStallMs = 10000;
-// Pictures each player shows at normal speed after an alignment before it gets another rate.
-inline constexpr int kRateHoldFrames = 8;
-inline constexpr int kRateHoldBoundMs = 1000;
 inline constexpr int kAlignLookMs = 5;
 // Until both players show their first pictures, the working copies go at most this fast (a fast
 // card's rate): on a small machine a copy at full speed slows the players' start.
@@ -79,8 +74,6 @@ inline constexpr int kDriftHoldMs = 1000;
 // pause both; while the copies are still written, wait until both have paused and both copies
 // hold the bytes of the time; set both to the time, wait until both show it, at most
 // kAlignBoundMs, resume both).
-// An alignment runs at normal speed; another rate comes back once both players have shown
-// kRateHoldFrames pictures after the resume (at most kRateHoldBoundMs of playing).
 // The two players are always driven back to back, never with a pause between them.
 //
 // One rule for what arrives while a step is pending (an open, or an alignment): commands that
@@ -207,10 +200,6 @@ class PlaybackControl : public QObject {
   void OnSeekSettled(Channel channel);
   void EndAlign();
   void OnDriftWatchTick();
-  // Counts the pictures of a held rate and gives the rate back when both players showed enough.
-  void OnFrameShown(Channel channel);
-  void StartRateHold();
-  void EndRateHold();
   // Gives both players playRate when they have another one.
   void ApplyRate();
   bool EngineMissing();
@@ -231,9 +220,6 @@ class PlaybackControl : public QObject {
   bool frontSettled_ = false;
   bool rearSettled_ = false;
   std::function<void()> alignThen_;
-  bool rateHeld_ = false;  // playRate waits until the players ran a few pictures after an alignment
-  int frontHeldFrames_ = 0;
-  int rearHeldFrames_ = 0;
   bool engineErrorShown_ = false;
   int copyStallMs_ = kCopyStallMs;
   // Since when the players have been apart; -1 while they are not.

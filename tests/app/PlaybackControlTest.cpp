@@ -239,37 +239,18 @@ TEST_F(PlaybackControlTest, RateLadderVolumeLimitsAndRateStepsBackToBack) {
   log.clear();
   control.RateUp();
   EXPECT_EQ(log, (QStringList{"front.SetRate(0.25)", "rear.SetRate(0.25)"}));
-  // A step while another is pending (here a seek) changes the value. The seek runs at normal
-  // speed, and the players get the rate once both showed a few pictures after the resume.
+  // A step while another is pending (here a seek) changes the value only; the players get it
+  // when the seek ends, both playing.
   control.OnSliderMoved(5000);
   ASSERT_TRUE(control.StepPending());
-  EXPECT_EQ(front.rate, 1.0f);
-  EXPECT_EQ(rear.rate, 1.0f);
   control.RateUp();
   EXPECT_EQ(control.playRate, 0.5f);
+  EXPECT_EQ(front.rate, 0.25f);
+  EXPECT_EQ(rear.rate, 0.25f);
   ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
   EXPECT_EQ(front.state, PlayerState::Playing);
-  front.ShowFrames(kRateHoldFrames);
-  rear.ShowFrames(kRateHoldFrames - 1);
-  EXPECT_EQ(front.rate, 1.0f);
-  // A rate step during the hold changes the value only.
-  control.RateDown();
-  control.RateUp();
-  EXPECT_EQ(front.rate, 1.0f);
-  rear.ShowFrames(1);
   EXPECT_EQ(front.rate, 0.5f);
   EXPECT_EQ(rear.rate, 0.5f);
-  // Paused during the hold, the rate waits for the resume; players that show nothing get it
-  // after the bound.
-  control.OnSliderMoved(2000);
-  ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
-  control.Pause();
-  front.ShowFrames(kRateHoldFrames);
-  rear.ShowFrames(kRateHoldFrames);
-  EXPECT_EQ(front.rate, 1.0f);
-  control.PlayCurrent();
-  EXPECT_EQ(front.rate, 1.0f);
-  ASSERT_TRUE(WaitFor([&] { return front.rate == 0.5f && rear.rate == 0.5f; }, kRateHoldBoundMs + 1000));
 
   control.volumeLevel = 9;
   control.VolumeUp();
