@@ -299,8 +299,9 @@ void PlaybackControl::OnEarlyParts(quint64 generation) {
     LoadRecordingEvents(frontPath.isEmpty() ? rearPath : frontPath, start, p_.events);
   }
   openPending_ = true;
-  // Once the events queued meanwhile ran (a press on the slider may still cancel it); the
-  // 10 ms of old are an upper bound, as for the other waits, and 10 ms more before each picture.
+  // The players open once the events queued meanwhile have run (a press on the slider may still
+  // cancel the open). Like every wait here, the 10 ms are only an upper bound: with Qt's coarse
+  // timers they put 10 to 20 ms before every first picture.
   StartTimer(TIMER_OPEN_PLAYERS, 0);
   Q_EMIT StateChanged();
 }

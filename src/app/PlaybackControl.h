@@ -71,9 +71,8 @@ inline constexpr int kDriftHoldMs = 1000;
 // Nothing here waits on the GUI thread. Every wait is a step that ends on a player event or a
 // timer: the working copies (their head and tail, then the rest behind the players), the
 // players' first pictures, and bringing both players to the picture of one time ("aligning":
-// pause both; while the copies are still written, wait until both have paused and both copies
-// hold the bytes of the time; set both to the time, wait until both show it, at most
-// kAlignBoundMs, resume both).
+// pause both; at a seek, wait until both have paused and both copies hold the bytes of the
+// time; set both to the time, wait until both show it, at most kAlignBoundMs, resume both).
 // The two players are always driven back to back, never with a pause between them.
 //
 // One rule for what arrives while a step is pending (an open, or an alignment): commands that
