@@ -32,8 +32,8 @@ struct CopyPlan {
   qint64 bytesPerSecond = 0;
   // While the players start, the middle is copied at most this fast (0: no limit), so the copy
   // does not take the processor from them; until EndStartPace, at most kStartPaceBoundMs. A file
-  // smaller than kStartPaceMinBytes is copied at full speed: it is complete before the players
-  // open it, and they read it as a plain file.
+  // smaller than kStartPaceMinBytes is copied at full speed: it is complete about as soon as the
+  // players open it, and holding it back would only keep them waiting.
   qint64 startBytesPerSecond = 0;
 };
 
