@@ -59,8 +59,8 @@ inline constexpr int kAlignLookMs = 5;
 // card's rate): on a small machine a copy at full speed slows the players' start.
 inline constexpr qint64 kStartCopyBytesPerSecond = 50 * 1000 * 1000;
 inline constexpr int kDriftWatchMs = 250;
-// The players report their times in steps of about a quarter second: apart by more than this
-// (times the rate above normal speed) for kDriftHoldMs, they have drifted.
+// Players whose reported times stay apart by more than this (times the rate above normal speed)
+// for kDriftHoldMs have drifted; a gap that passes is left alone.
 inline constexpr int kDriftMs = 500;
 inline constexpr int kDriftHoldMs = 1000;
 
