@@ -112,8 +112,9 @@ void PlaybackControl::OnDriftWatchTick() {
   // A shorter recording coming to its end is no drift.
   const bool nearEnd = p_.front.GetLength() - front < 2 * allowed || p_.rear.GetLength() - rear < 2 * allowed;
   // One player may still stand paused (its engine did not yet take the resume) while the other plays.
-  const bool running = p_.front.IsPlayingOrPaused() && p_.rear.IsPlayingOrPaused() &&
-                       (p_.front.GetState() == PlayerState::Playing || p_.rear.GetState() == PlayerState::Playing);
+  const bool running =
+      p_.front.IsPlayingOrPaused() && p_.rear.IsPlayingOrPaused() &&
+      (p_.front.GetState() == PlayerState::Playing || p_.rear.GetState() == PlayerState::Playing);
   if (StepPending() || !playing || !running || nearEnd || std::abs(front - rear) <= allowed) {
     driftSince_ = -1;
     return;

@@ -65,10 +65,10 @@ bool PlaybackControl::TimerRunning(int id) const {
 
 void PlaybackControl::StopAllTimers() {
   onStopAllTimers();
-  for (const int id : {TIMER_PLAY_TIME, TIMER_GRAPH, TIMER_DASHBOARD, TIMER_OPEN_PLAYERS, TIMER_MAP_START,
-                       TIMER_MAP_UPDATE, TIMER_AUTOPLAY, TIMER_APPLY_RATE, TIMER_END_OF_FILE, TIMER_KEY_GUARD,
-                       TIMER_OPEN_WATCHDOG, TIMER_IDLE_RETRY, TIMER_ALIGN, TIMER_COPY_WATCH, TIMER_ALIGN_MOVE,
-                       TIMER_DRIFT_WATCH})
+  for (const int id :
+       {TIMER_PLAY_TIME, TIMER_GRAPH, TIMER_DASHBOARD, TIMER_OPEN_PLAYERS, TIMER_MAP_START, TIMER_MAP_UPDATE,
+        TIMER_AUTOPLAY, TIMER_APPLY_RATE, TIMER_END_OF_FILE, TIMER_KEY_GUARD, TIMER_OPEN_WATCHDOG,
+        TIMER_IDLE_RETRY, TIMER_ALIGN, TIMER_COPY_WATCH, TIMER_ALIGN_MOVE, TIMER_DRIFT_WATCH})
     StopTimer(id);
 }
 
@@ -315,7 +315,8 @@ void PlaybackControl::OnOpenPlayersTick() {
   // a complete copy opened as a plain file with 45 MB more at its peak (1080p pair).
   // An engine that cannot open the working copy fails the pair like an illegal file.
   if (rearPresent) {
-    if (!p_.rear.OpenStream(p_.copies.RearStream(), p_.copies.RearWorkPath())) return OpenFailed(rearPath, true);
+    if (!p_.rear.OpenStream(p_.copies.RearStream(), p_.copies.RearWorkPath()))
+      return OpenFailed(rearPath, true);
     p_.rear.SetMute(true);
   }
   if (frontPresent && !p_.front.OpenStream(p_.copies.FrontStream(), p_.copies.FrontWorkPath()))
@@ -342,7 +343,8 @@ void PlaybackControl::OnBothPlaying() {
   startPending_ = false;
   StopTimer(TIMER_OPEN_WATCHDOG);
   if (frontPresent && rearPresent) {
-    Align(0, true, [this] { FinishStart(); }, true);
+    Align(
+        0, true, [this] { FinishStart(); }, true);
     return;
   }
   Leading().Play();

@@ -7,13 +7,13 @@ namespace kv {
 class PlaybackView {
  public:
   virtual ~PlaybackView() = default;
-  virtual void ShowPlayButton(bool play) = 0;           // true: PLAY shown, PAUSE hidden
-  virtual void SetTransportPlaying(bool playing) = 0;   // the transport buttons' playing or idle images
+  virtual void ShowPlayButton(bool play) = 0;          // true: PLAY shown, PAUSE hidden
+  virtual void SetTransportPlaying(bool playing) = 0;  // the transport buttons' playing or idle images
   virtual void ShowVideoAreas(bool front, bool rear) = 0;
   virtual void SetSliderPos(int pos) = 0;
   virtual void TimeTextsChanged() = 0;
-  virtual void ResetDashboard() = 0;                    // a new recording is about to be opened, or none is open
-  virtual void DrawDashboard() = 0;                     // the recording now open
+  virtual void ResetDashboard() = 0;  // a new recording is about to be opened, or none is open
+  virtual void DrawDashboard() = 0;   // the recording now open
   virtual void UpdateInstruments(double seconds) = 0;
   virtual void RefreshGraph() = 0;
   virtual void ShowGraphColumnValues(int column) = 0;

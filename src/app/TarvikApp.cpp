@@ -1,10 +1,10 @@
 #include "app/TarvikApp.h"
 
 #include "app/TarvikDlg.h"
-#include "ui/controls/WidgetPrompts.h"
 #include "platform/DataRoot.h"
 #include "player/VideoPlayer.h"
 #include "settings/ViewerSettings.h"
+#include "ui/controls/WidgetPrompts.h"
 
 #include <QLockFile>
 #include <QMessageBox>
@@ -17,7 +17,9 @@ namespace {
 QString g_startAtExit;
 }  // namespace
 
-void CTarvikApp::StartAtExit(const QString& program) { g_startAtExit = program; }
+void CTarvikApp::StartAtExit(const QString& program) {
+  g_startAtExit = program;
+}
 
 CTarvikApp::CTarvikApp(int& argc, char** argv) : QApplication(argc, argv) {
   setApplicationName(QStringLiteral("Kestrivane"));

@@ -9,26 +9,26 @@
 #include "common/Folders.h"
 #include "common/Internet.h"
 #include "common/Messages.h"
-#include "ui/controls/BitmapSlider.h"
-#include "ui/controls/Skin.h"
-#include "ui/controls/SkinButton.h"
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
 #include "platform/VolumeWatcher.h"
+#include "player/PlayerBase.h"
+#include "settings/TextTable.h"
+#include "settings/ViewerSettings.h"
+#include "ui/controls/BitmapSlider.h"
+#include "ui/controls/Skin.h"
+#include "ui/controls/SkinButton.h"
 #include "ui/instruments/CarInfo.h"
 #include "ui/instruments/Dashboard.h"
 #include "ui/instruments/EventDlg.h"
 #include "ui/instruments/GraphDlg.h"
+#include "ui/map/MapDlg.h"
+#include "ui/map/Router.h"
 #include "ui/sdcard/DetailSearch.h"
 #include "ui/sdcard/SDDownLoad.h"
 #include "ui/sdcard/UserSetup.h"
-#include "ui/map/MapDlg.h"
-#include "ui/map/Router.h"
 #include "ui/settings/EnvSet.h"
 #include "ui/update/ProgramInfo.h"
-#include "player/PlayerBase.h"
-#include "settings/TextTable.h"
-#include "settings/ViewerSettings.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -55,10 +55,10 @@ struct ButtonTip {
   int tip;  // −1: no tool tip
 };
 constexpr ButtonTip kButtons[] = {
-    {1003, 0},  {1004, 1},  {1005, 2},  {1012, 3},  {1009, 4},  {1013, 5},  {1014, 6},  {1015, 7},
-    {1016, 8},  {1017, 9},  {1023, 10}, {1026, 11}, {1025, 12}, {1018, 13}, {1031, 14}, {1019, 15},
-    {1021, 16}, {1022, 17}, {1064, 18}, {1008, 19}, {1010, 20}, {1070, 25}, {1072, 24}, {1128, 26},
-    {1129, 27}, {1133, 29}, {2010, 31}, {1134, -1},
+    {1003, 0},  {1004, 1},  {1005, 2},  {1012, 3},  {1009, 4},  {1013, 5},  {1014, 6},
+    {1015, 7},  {1016, 8},  {1017, 9},  {1023, 10}, {1026, 11}, {1025, 12}, {1018, 13},
+    {1031, 14}, {1019, 15}, {1021, 16}, {1022, 17}, {1064, 18}, {1008, 19}, {1010, 20},
+    {1070, 25}, {1072, 24}, {1128, 26}, {1129, 27}, {1133, 29}, {2010, 31}, {1134, -1},
 };
 constexpr int kTransportButtons[] = {1003, 1004, 1005};
 
@@ -184,7 +184,8 @@ void CTarvikDlg::CreateControls() {
   slider_->DrawFocusRect(false, false);
   slider_->SetRange(0, 10000, true);
   slider_->move(area::kSeekBar.topLeft());
-  connect(slider_, &CBitmapSlider::SliderMoving, this, [this](int, int pos) { control_->OnSliderMoving(pos); });
+  connect(slider_, &CBitmapSlider::SliderMoving, this,
+          [this](int, int pos) { control_->OnSliderMoving(pos); });
   connect(slider_, &CBitmapSlider::SliderMoved, this, [this](int, int pos) { control_->OnSliderMoved(pos); });
 
   // Time texts (1186, 1187): white on light grey; the dashboard texts (1188–1194) on dark grey.
@@ -233,7 +234,8 @@ void CTarvikDlg::LoadSettings() {
   SetLanguage(prefs.language);
   markRoute_ = prefs.markRoute;
   if (mapDlg_) mapDlg_->markRoute = markRoute_;
-  if (const std::optional<int> interval = MapIntervalFor(prefs.routeInterval)) control_->mapInterval = *interval;
+  if (const std::optional<int> interval = MapIntervalFor(prefs.routeInterval))
+    control_->mapInterval = *interval;
   control_->SetVolumeLevel(prefs.volume);
   dash_->speedUnitKmh = prefs.speedUnit != 0;
   if (control_->TimerRunning(TIMER_MAP_UPDATE) && control_->mapInterval > 0)
@@ -257,13 +259,15 @@ void CTarvikDlg::ApplySettings(bool languageChanged) {
 }
 
 void CTarvikDlg::OpenSettings() {
-  CEnvSet settings(control_->volumeLevel, [this](bool languageChanged) { ApplySettings(languageChanged); }, this);
+  CEnvSet settings(
+      control_->volumeLevel, [this](bool languageChanged) { ApplySettings(languageChanged); }, this);
   settings.exec();
 }
 
 void CTarvikDlg::OpenProgramInfo() {
   if (!programInfo_)
-    programInfo_ = new CProgramInfo(sd_, [this](const QString& program) { RunNewViewer(program); }, this);
+    programInfo_ = new CProgramInfo(
+        sd_, [this](const QString& program) { RunNewViewer(program); }, this);
   programInfo_->Prepare();
   sd_.programInfoOpen = true;
   programInfo_->exec();
@@ -293,22 +297,54 @@ void CTarvikDlg::OpenPaths(const QStringList& paths) {
 void CTarvikDlg::Command(int id) {
   PlaybackControl& c = *control_;
   switch (id) {
-    case 1004: c.PlayCurrent(); break;
-    case 1005: c.Pause(); break;
-    case 1003: c.StopPlayback(); break;
-    case 1031: c.RateUp(); break;
-    case 1019: c.RateDown(); break;
-    case 1008: c.VolumeUp(); break;
-    case 1010: c.VolumeDown(); break;
-    case 1009: list_.Open(c.busy); break;
-    case 1025: list_.DeleteItem(); break;
-    case 1026: list_.DeleteAll(); break;
-    case 1023: Decryption(); break;
-    case 1012: Close(); break;
-    case 1018: showMinimized(); break;
-    case 1017: Capture(c, *front_, *rear_).TakePictures(); break;
-    case 1021: OpenSettings(); break;
-    case 1013: Capture(c, *front_, *rear_).Print(); break;
+    case 1004:
+      c.PlayCurrent();
+      break;
+    case 1005:
+      c.Pause();
+      break;
+    case 1003:
+      c.StopPlayback();
+      break;
+    case 1031:
+      c.RateUp();
+      break;
+    case 1019:
+      c.RateDown();
+      break;
+    case 1008:
+      c.VolumeUp();
+      break;
+    case 1010:
+      c.VolumeDown();
+      break;
+    case 1009:
+      list_.Open(c.busy);
+      break;
+    case 1025:
+      list_.DeleteItem();
+      break;
+    case 1026:
+      list_.DeleteAll();
+      break;
+    case 1023:
+      Decryption();
+      break;
+    case 1012:
+      Close();
+      break;
+    case 1018:
+      showMinimized();
+      break;
+    case 1017:
+      Capture(c, *front_, *rear_).TakePictures();
+      break;
+    case 1021:
+      OpenSettings();
+      break;
+    case 1013:
+      Capture(c, *front_, *rear_).Print();
+      break;
     case 1070:
     case 1072:
       // One place for both: the pressed one hides and the other shows.
@@ -326,8 +362,12 @@ void CTarvikDlg::Command(int id) {
       events.exec();
       break;
     }
-    case 1133: MapCommand(); break;
-    case 1129: RouteCommand(); break;
+    case 1133:
+      MapCommand();
+      break;
+    case 1129:
+      RouteCommand();
+      break;
     case 1134:
       // Each press makes a new window, with its own start check; the old one goes.
       if (carInfo_) {
@@ -342,8 +382,11 @@ void CTarvikDlg::Command(int id) {
     case 1015:
     case 1022:
     case 1014:
-    case 1064: SdCommand(id); break;
-    default: break;  // the windows of these buttons come later
+    case 1064:
+      SdCommand(id);
+      break;
+    default:
+      break;  // the windows of these buttons come later
   }
 }
 
@@ -369,7 +412,8 @@ void CTarvikDlg::SdCommand(int id) {
       const bool chosen = sd_.ChooseDrive();
       sd_.driveChooserOpen = false;
       if (!chosen) return;
-      CUserSetup setup(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; }, this);
+      CUserSetup setup(
+          sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; }, this);
       setup.exec();
       break;
     }
@@ -402,13 +446,20 @@ void CTarvikDlg::SdCommand(int id) {
     case 1016:
       RunSdPasswordWindow(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; });
       break;
-    default: break;
+    default:
+      break;
   }
 }
 
-CMapDlg* CTarvikDlg::MapWindow() const { return mapDlg_; }
-CRouter* CTarvikDlg::RouteWindow() const { return router_; }
-bool CTarvikDlg::MapWindowOpen() const { return mapDlg_ && mapOpen_; }
+CMapDlg* CTarvikDlg::MapWindow() const {
+  return mapDlg_;
+}
+CRouter* CTarvikDlg::RouteWindow() const {
+  return router_;
+}
+bool CTarvikDlg::MapWindowOpen() const {
+  return mapDlg_ && mapOpen_;
+}
 
 // MAP: the map window is made on first use (that starts the web engine) and shown again after.
 void CTarvikDlg::MapCommand() {
@@ -498,15 +549,18 @@ void CTarvikDlg::closeEvent(QCloseEvent* event) {
 
 // ---- volumes ----
 
-void CTarvikDlg::OnVolumeArrived(char, const QString&) { VolumeChange(QString()); }
+void CTarvikDlg::OnVolumeArrived(char, const QString&) {
+  VolumeChange(QString());
+}
 
-void CTarvikDlg::OnVolumeRemoved(char, const QString& root) { VolumeChange(root); }
+void CTarvikDlg::OnVolumeRemoved(char, const QString& root) {
+  VolumeChange(root);
+}
 
 void CTarvikDlg::VolumeChange(const QString& removedRoot) {
   // The open SD window or drive chooser lists the drives again (the program information window comes later).
   sd_.OnVolumeChange([this] {
-    if (sd_.sdWindowOpen && sdWindow_)
-      sdWindow_->RefreshDriveLists();
+    if (sd_.sdWindowOpen && sdWindow_) sdWindow_->RefreshDriveLists();
     if (sd_.programInfoOpen && programInfo_)
       programInfo_->RefillDrives();
     else if (sd_.driveChooserOpen)
@@ -571,7 +625,9 @@ void CTarvikDlg::DrawDashboard() {
   update();
 }
 
-void CTarvikDlg::UpdateInstruments(double seconds) { dash_->UpdateInstruments(seconds); }
+void CTarvikDlg::UpdateInstruments(double seconds) {
+  dash_->UpdateInstruments(seconds);
+}
 
 void CTarvikDlg::RefreshGraph() {
   // Without media the graph timer has nothing to follow.
@@ -580,9 +636,15 @@ void CTarvikDlg::RefreshGraph() {
   dash_->RefreshGraph(in);
 }
 
-void CTarvikDlg::ShowGraphColumnValues(int column) { dash_->ShowGraphColumnValues(column); }
-void CTarvikDlg::RateChanged(float) { update(); }
-void CTarvikDlg::VolumeChanged(int) { update(); }
+void CTarvikDlg::ShowGraphColumnValues(int column) {
+  dash_->ShowGraphColumnValues(column);
+}
+void CTarvikDlg::RateChanged(float) {
+  update();
+}
+void CTarvikDlg::VolumeChanged(int) {
+  update();
+}
 
 void CTarvikDlg::CopyProgress(qint64 done, qint64 total) {
   if (total <= 0 || done >= total) {
@@ -594,8 +656,12 @@ void CTarvikDlg::CopyProgress(qint64 done, qint64 total) {
   copyProgress_->raise();
 }
 
-void CTarvikDlg::FocusPlayList() { listView_->setFocus(); }
-void CTarvikDlg::Repaint() { update(); }
+void CTarvikDlg::FocusPlayList() {
+  listView_->setFocus();
+}
+void CTarvikDlg::Repaint() {
+  update();
+}
 
 void CTarvikDlg::paintEvent(QPaintEvent*) {
   const Skin& skin = Skin::Current();

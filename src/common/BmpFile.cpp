@@ -25,7 +25,9 @@ void PutU32(QByteArray& out, std::uint32_t v) {
   out.append(bytes, 4);
 }
 
-int ColourTableEntries(int bitCount) { return bitCount <= 8 ? 1 << bitCount : 0; }
+int ColourTableEntries(int bitCount) {
+  return bitCount <= 8 ? 1 << bitCount : 0;
+}
 
 }  // namespace
 

@@ -38,7 +38,9 @@ void SortFileNames(int first, int last) {
   });
 }
 
-std::span<const std::uint16_t> SortOrder() { return g_sortOrder; }
+std::span<const std::uint16_t> SortOrder() {
+  return g_sortOrder;
+}
 
 void FreeSortOrder() {
   g_sortOrder.clear();

@@ -9,12 +9,20 @@ int ChannelOfName(QStringView name) {
   return 0;
 }
 
-int IsRecordingName(QStringView name) { return ChannelOfName(name) != 0 ? 1 : 0; }
+int IsRecordingName(QStringView name) {
+  return ChannelOfName(name) != 0 ? 1 : 0;
+}
 
-int IsFrontRecordingName(QStringView name) { return ChannelOfName(name) == 1 ? 1 : 0; }
+int IsFrontRecordingName(QStringView name) {
+  return ChannelOfName(name) == 1 ? 1 : 0;
+}
 
-int IsTextFileName(QStringView name) { return name.endsWith(u"txt") ? 1 : 0; }
+int IsTextFileName(QStringView name) {
+  return name.endsWith(u"txt") ? 1 : 0;
+}
 
-QStringView RecordingKey(QStringView path) { return path.right(kRecordingNameLength); }
+QStringView RecordingKey(QStringView path) {
+  return path.right(kRecordingNameLength);
+}
 
 }  // namespace kv

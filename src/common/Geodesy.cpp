@@ -42,8 +42,7 @@ double GeodesicDistanceKm(double lat1, double lon1, double lat2, double lon2) {
       B * sinSigma *
       (cos2SigmaM + B / 4 *
                         (cosSigma * (-1 + 2 * cos2SigmaM * cos2SigmaM) -
-                         B / 6 * cos2SigmaM * (-3 + 4 * sinSqSigma) *
-                             (-3 + 4 * cos2SigmaM * cos2SigmaM)));
+                         B / 6 * cos2SigmaM * (-3 + 4 * sinSqSigma) * (-3 + 4 * cos2SigmaM * cos2SigmaM)));
   return b * A * (sigma - deltaSigma) / 1000;
 }
 
@@ -66,7 +65,9 @@ double LeadingNumber(QByteArrayView text) {
   return negative ? -value : value;
 }
 
-double PositionTextNumber(QByteArrayView text) { return LeadingNumber(text); }
+double PositionTextNumber(QByteArrayView text) {
+  return LeadingNumber(text);
+}
 
 double DegreesFromPositionText(QByteArrayView text, double limit) {
   const double v = PositionTextNumber(text) / 100;

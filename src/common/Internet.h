@@ -4,6 +4,8 @@
 namespace kv {
 
 // 1 when the computer is online. The timers of the main, map and route windows poll this.
-inline int IsInternetConnected() { return IsOnline() ? 1 : 0; }
+inline int IsInternetConnected() {
+  return IsOnline() ? 1 : 0;
+}
 
 }  // namespace kv

@@ -9,19 +9,19 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QRandomGenerator>
+#include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
 
 #ifdef __linux__
-#include <cerrno>
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <cerrno>
 #endif
 
 namespace kv {
@@ -210,7 +210,8 @@ int WritePasswordFileAt(const QString& target, const QString& password) {
     SetFatHidden(fd);
   }
   ::close(fd);
-  if (result < 0 && ::renameat(dir, temporary.constData(), dir, name.constData()) != 0) result = kMsgFailSetPassword;
+  if (result < 0 && ::renameat(dir, temporary.constData(), dir, name.constData()) != 0)
+    result = kMsgFailSetPassword;
   if (result >= 0) ::unlinkat(dir, temporary.constData(), 0);
   ::close(dir);
   return result;

@@ -3,8 +3,8 @@
 #include "common/Messages.h"
 #include "common/RecordingFormat.h"
 #include "crypto/EncryptedRecording.h"
-#include "platform/DriveTable.h"
 #include "platform/DataRoot.h"
+#include "platform/DriveTable.h"
 #include "platform/ProgressiveCopy.h"
 #include "platform/Prompts.h"
 #include "platform/SafeFile.h"
@@ -185,7 +185,8 @@ void WorkingCopies::EndStartPace() {
 
 bool WorkingCopies::WantPart(double frontFraction, double rearFraction) {
   bool have = true;
-  for (const auto& [copy, fraction] : {std::pair{frontCopy_, frontFraction}, std::pair{rearCopy_, rearFraction}}) {
+  for (const auto& [copy, fraction] :
+       {std::pair{frontCopy_, frontFraction}, std::pair{rearCopy_, rearFraction}}) {
     if (!copy || copy->GetState() != ProgressiveCopy::State::Running) continue;
     // Bytes and time go roughly together in a recording: from a little before the place (the key
     // picture a player starts from) to a little after it; the rest follows faster than it plays.

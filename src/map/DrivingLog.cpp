@@ -57,7 +57,8 @@ bool DecodeRecord(const unsigned char* bytes, DrivingLogRecord& record) {
 
 // Reads `count` records block by block; memory grows only with what was really read, so a size
 // that lies (a file cut under us, a card pulled) costs nothing up front.
-bool ReadRecords(QFile& file, qint64 count, std::vector<DrivingLogRecord>& records, const std::stop_token& stop) {
+bool ReadRecords(QFile& file, qint64 count, std::vector<DrivingLogRecord>& records,
+                 const std::stop_token& stop) {
   QByteArray block;
   for (qint64 done = 0; done < count;) {
     if (stop.stop_requested()) return false;
@@ -142,8 +143,8 @@ bool ComputeTripsUntil(DrivingLog& log, const std::stop_token& stop) {
     trip.last = i;
     trip.number = QString::asprintf("   %03d", k + 1);
     trip.date = QString::asprintf("%04d-%02d-%02d", r.year, r.month, r.day);
-    trip.range = QString::asprintf("%d:%d:%d~%d:%d:%d", s.hour, s.minute, s.second, r.hour, r.minute,
-                                   r.second);
+    trip.range =
+        QString::asprintf("%d:%d:%d~%d:%d:%d", s.hour, s.minute, s.second, r.hour, r.minute, r.second);
     // At most kMaxRecords samples of 10 seconds, which fits in 32 bits.
     trip.drivingSeconds = static_cast<int32_t>(acc.drivingSamples * kSecondsPerSample);
     trip.stoppedSeconds = static_cast<int32_t>(acc.stoppedSamples * kSecondsPerSample);
@@ -195,6 +196,8 @@ bool ReadDrivingLog(const QString& path, DrivingLog& log, std::stop_token stop) 
   return true;
 }
 
-void ComputeTrips(DrivingLog& log) { ComputeTripsUntil(log, std::stop_token{}); }
+void ComputeTrips(DrivingLog& log) {
+  ComputeTripsUntil(log, std::stop_token{});
+}
 
 }  // namespace kv

@@ -43,7 +43,9 @@ constexpr PageEntry kRoutePages[] = {
     {"map/googlemap_portugal.html", 8, 588, 630, 38.705874, -9.137878},
 };
 
-bool HasPages(const QString& root) { return QFileInfo::exists(root + QStringLiteral("/map/googlemap.html")); }
+bool HasPages(const QString& root) {
+  return QFileInfo::exists(root + QStringLiteral("/map/googlemap.html"));
+}
 
 }  // namespace
 
@@ -65,11 +67,13 @@ QString MapPagePath(MapPageKind kind, int language) {
   const auto& table = kind == MapPageKind::Map ? kMapPages : kRoutePages;
   const int count = static_cast<int>(std::size(table));
   const PageEntry& e = table[language >= 0 && language < count ? language : 0];
-  return QString::asprintf("%s?lat=%.*f&lon=%.*f&width=%d&height=%d", e.path, e.precision, e.latitude, e.precision,
-                           e.longitude, e.width, e.height);
+  return QString::asprintf("%s?lat=%.*f&lon=%.*f&width=%d&height=%d", e.path, e.precision, e.latitude,
+                           e.precision, e.longitude, e.width, e.height);
 }
 
-QString MapPageUrl(MapPageKind kind, int language) { return MapBaseUrl() + MapPagePath(kind, language); }
+QString MapPageUrl(MapPageKind kind, int language) {
+  return MapBaseUrl() + MapPagePath(kind, language);
+}
 
 QString MapPageConfigScript(const QString& tileUrl) {
   const QJsonObject config{{QStringLiteral("tileUrl"), tileUrl}};

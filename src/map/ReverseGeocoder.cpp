@@ -36,7 +36,8 @@ std::map<QString, QString> FirstTexts(const QByteArray& xml, QLatin1String conta
     for (const char* n : names) wanted = wanted || name == QLatin1String(n);
     if (!wanted || found.count(name)) continue;
     // An element that holds the others (location, addressparts) only counts as present.
-    found[name] = name == container ? QString() : reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+    found[name] =
+        name == container ? QString() : reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
   }
   *ok = !reader.hasError();
   return found;
@@ -142,10 +143,11 @@ void ReverseGeocoder::SendPending() {
 
   const QString geocodeUrl = ReadService(QLatin1String(service::kGeocodeUrl)).trimmed();
   const bool nominatim = geocodeUrl.isEmpty();
-  const QUrl url = nominatim ? NominatimRequestUrl(ReadService(QLatin1String(service::kNominatimUrl)),
-                                                   point.latitude, point.longitude)
-                             : GeocodeRequestUrl(geocodeUrl, ReadService(QLatin1String(service::kGeocodeAppId)),
-                                                 point.latitude, point.longitude);
+  const QUrl url = nominatim
+                       ? NominatimRequestUrl(ReadService(QLatin1String(service::kNominatimUrl)),
+                                             point.latitude, point.longitude)
+                       : GeocodeRequestUrl(geocodeUrl, ReadService(QLatin1String(service::kGeocodeAppId)),
+                                           point.latitude, point.longitude);
   if (!url.isValid() || url.scheme().isEmpty()) return;
   QNetworkRequest request(url);
   request.setTransferTimeout(timeoutMs);
@@ -159,7 +161,8 @@ void ReverseGeocoder::SendPending() {
   connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
     if (received > kMaxAnswerBytes) reply->abort();
   });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, point, nominatim] { Finished(reply, point, nominatim); });
+  connect(reply, &QNetworkReply::finished, this,
+          [this, reply, point, nominatim] { Finished(reply, point, nominatim); });
 }
 
 void ReverseGeocoder::Finished(QNetworkReply* reply, const Point& point, bool nominatim) {
@@ -167,7 +170,8 @@ void ReverseGeocoder::Finished(QNetworkReply* reply, const Point& point, bool no
   if (inFlight_ == reply) inFlight_ = nullptr;
   if (reply->error() == QNetworkReply::NoError) {
     const QByteArray body = reply->read(kMaxAnswerBytes);
-    const std::optional<AddressLines> lines = nominatim ? ParseNominatimAnswer(body) : ParseGeocodeAnswer(body);
+    const std::optional<AddressLines> lines =
+        nominatim ? ParseNominatimAnswer(body) : ParseGeocodeAnswer(body);
     if (lines) {
       if (cache_.size() >= kMaxCached) cache_.clear();
       cache_.insert(point.key, *lines);

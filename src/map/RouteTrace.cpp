@@ -30,8 +30,9 @@ QString Duration(int32_t seconds) {
 QStringList TraceFields(int stepsDone, const DrivingLogRecord& r, bool timeShown, bool markerHidden) {
   const double lat = DegreesFromPositionText(Text(r.latitude), 90.0);
   const double lon = DegreesFromPositionText(Text(r.longitude));
-  return QString::asprintf("%d,%.05f,%.05f,%04d.%02d.%02d,%02d:%02d:%02d,%d,%d", stepsDone, lon, lat, r.year, r.month,
-                           r.day, r.hour, r.minute, r.second, timeShown ? 1 : 0, markerHidden ? 1 : 0)
+  return QString::asprintf("%d,%.05f,%.05f,%04d.%02d.%02d,%02d:%02d:%02d,%d,%d", stepsDone, lon, lat, r.year,
+                           r.month, r.day, r.hour, r.minute, r.second, timeShown ? 1 : 0,
+                           markerHidden ? 1 : 0)
       .split(u',');
 }
 
@@ -42,7 +43,8 @@ QStringList RoutePointArgs(const std::vector<DrivingLogRecord>& records, const T
   double prevLat = 0, prevLon = 0;
   for (int i = std::max(trip.first, 0); i <= trip.last && i < count; ++i) {
     const DrivingLogRecord& r = records[static_cast<size_t>(i)];
-    if (PositionTextNumber(Text(r.latitude)) / 100 == 0.0 || PositionTextNumber(Text(r.longitude)) / 100 == 0.0)
+    if (PositionTextNumber(Text(r.latitude)) / 100 == 0.0 ||
+        PositionTextNumber(Text(r.longitude)) / 100 == 0.0)
       continue;
     const double lat = DegreesFromPositionText(Text(r.latitude), 90.0);
     const double lon = DegreesFromPositionText(Text(r.longitude));

@@ -26,7 +26,7 @@ struct TraceCursor {
   int first = 0, last = 0;  // the trip's indexes
   int current = -1;         // the record shown next; -1: none
   int stepsDone = 0;
-  int step = 1;             // records per tick
+  int step = 1;  // records per tick
 
   int Span() const { return last - first; }
   // Progress for the slider, 0-100.

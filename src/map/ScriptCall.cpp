@@ -43,6 +43,8 @@ ScriptCallResult ParseScriptCallResult(const QVariant& value) {
   return r;
 }
 
-QString JsCallErrorText(const QString& text) { return QStringLiteral("JSCall Error:\n") + text; }
+QString JsCallErrorText(const QString& text) {
+  return QStringLiteral("JSCall Error:\n") + text;
+}
 
 }  // namespace kv

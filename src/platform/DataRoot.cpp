@@ -7,7 +7,9 @@
 namespace kv {
 
 namespace {
-QString HomeSetting() { return qEnvironmentVariable("KESTRIVANE_HOME"); }
+QString HomeSetting() {
+  return qEnvironmentVariable("KESTRIVANE_HOME");
+}
 }  // namespace
 
 QString DataRoot() {
@@ -25,19 +27,43 @@ QString DataRootError() {
   return {};
 }
 
-QString DataPath(const QString& relative) { return DataRoot() + u'/' + relative; }
+QString DataPath(const QString& relative) {
+  return DataRoot() + u'/' + relative;
+}
 
-QString SettingsFilePath() { return DataPath(QStringLiteral("Env_Setup.txt")); }
-QString FrontWorkCopyPath() { return DataPath(QStringLiteral("DecodedFrontData.dat")); }
-QString RearWorkCopyPath() { return DataPath(QStringLiteral("DecodedRearData.dat")); }
-QString DefaultSdFolder() { return DataPath(QStringLiteral("SD")); }
-QString DefaultCaptureFolder() { return DataPath(QStringLiteral("CAPTURE")); }
-QString DefaultDecryptionFolder() { return DataPath(QStringLiteral("DECRYPTION")); }
-QString EventReportFolder() { return DataPath(QStringLiteral("EVENT")); }
-QString ObdFolder() { return DataPath(QStringLiteral("OBD")); }
-QString UpdateFolder() { return DataPath(QStringLiteral("SW")); }
-QString PrintFilePath() { return DataPath(QStringLiteral("CAPTURE/VerizIvi_Capture.png")); }
-QString InstanceLockPath() { return DataPath(QStringLiteral(".kestrivane.lock")); }
+QString SettingsFilePath() {
+  return DataPath(QStringLiteral("Env_Setup.txt"));
+}
+QString FrontWorkCopyPath() {
+  return DataPath(QStringLiteral("DecodedFrontData.dat"));
+}
+QString RearWorkCopyPath() {
+  return DataPath(QStringLiteral("DecodedRearData.dat"));
+}
+QString DefaultSdFolder() {
+  return DataPath(QStringLiteral("SD"));
+}
+QString DefaultCaptureFolder() {
+  return DataPath(QStringLiteral("CAPTURE"));
+}
+QString DefaultDecryptionFolder() {
+  return DataPath(QStringLiteral("DECRYPTION"));
+}
+QString EventReportFolder() {
+  return DataPath(QStringLiteral("EVENT"));
+}
+QString ObdFolder() {
+  return DataPath(QStringLiteral("OBD"));
+}
+QString UpdateFolder() {
+  return DataPath(QStringLiteral("SW"));
+}
+QString PrintFilePath() {
+  return DataPath(QStringLiteral("CAPTURE/VerizIvi_Capture.png"));
+}
+QString InstanceLockPath() {
+  return DataPath(QStringLiteral(".kestrivane.lock"));
+}
 
 bool EnsureDataFolders() {
   if (!MakeFolders(DataRoot(), 0700)) return false;

@@ -16,17 +16,17 @@ QString DataRootError();
 QString DataPath(const QString& relative);
 
 // The fixed files and folders under the data root.
-QString SettingsFilePath();       // Env_Setup.txt
-QString FrontWorkCopyPath();      // DecodedFrontData.dat
-QString RearWorkCopyPath();       // DecodedRearData.dat
-QString DefaultSdFolder();        // SD
-QString DefaultCaptureFolder();   // CAPTURE
-QString DefaultDecryptionFolder();// DECRYPTION
-QString EventReportFolder();      // EVENT
-QString ObdFolder();              // OBD
-QString UpdateFolder();           // SW
-QString PrintFilePath();          // CAPTURE/VerizIvi_Capture.png
-QString InstanceLockPath();       // .kestrivane.lock
+QString SettingsFilePath();         // Env_Setup.txt
+QString FrontWorkCopyPath();        // DecodedFrontData.dat
+QString RearWorkCopyPath();         // DecodedRearData.dat
+QString DefaultSdFolder();          // SD
+QString DefaultCaptureFolder();     // CAPTURE
+QString DefaultDecryptionFolder();  // DECRYPTION
+QString EventReportFolder();        // EVENT
+QString ObdFolder();                // OBD
+QString UpdateFolder();             // SW
+QString PrintFilePath();            // CAPTURE/VerizIvi_Capture.png
+QString InstanceLockPath();         // .kestrivane.lock
 
 // Creates the data root and its fixed folders, each 0700 when made here (they hold the user's
 // footage and the settings file with the services' secrets); false when the root cannot be made.

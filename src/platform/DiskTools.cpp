@@ -20,8 +20,12 @@ namespace {
 quint16 Le16(const QByteArray& b, int at) {
   return static_cast<quint16>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8);
 }
-quint32 Le32(const QByteArray& b, int at) { return Le16(b, at) | static_cast<quint32>(Le16(b, at + 2)) << 16; }
-quint64 Le64(const QByteArray& b, int at) { return Le32(b, at) | static_cast<quint64>(Le32(b, at + 4)) << 32; }
+quint32 Le32(const QByteArray& b, int at) {
+  return Le16(b, at) | static_cast<quint32>(Le16(b, at + 2)) << 16;
+}
+quint64 Le64(const QByteArray& b, int at) {
+  return Le32(b, at) | static_cast<quint64>(Le32(b, at + 4)) << 32;
+}
 
 struct Probed {
   QString type, version, label;
@@ -38,7 +42,8 @@ std::optional<Probed> ProbeDevice(const QString& device) {
     Probed p;
     const char* value = nullptr;
     if (blkid_probe_lookup_value(probe, "TYPE", &value, nullptr) == 0) p.type = QString::fromUtf8(value);
-    if (blkid_probe_lookup_value(probe, "VERSION", &value, nullptr) == 0) p.version = QString::fromUtf8(value);
+    if (blkid_probe_lookup_value(probe, "VERSION", &value, nullptr) == 0)
+      p.version = QString::fromUtf8(value);
     if (blkid_probe_lookup_value(probe, "LABEL", &value, nullptr) == 0) p.label = QString::fromUtf8(value);
     result = p;
   }
@@ -105,8 +110,9 @@ std::optional<VolumeFacts> ParseBootSector(const QByteArray& b) {
   const quint64 meta = reserved + quint64(fats) * fatSize + rootSectors;
   if (totalSectors <= meta) return std::nullopt;
   const quint64 clusters = (totalSectors - meta) / spc;
-  f.fileSystem = clusters < 4085 ? QStringLiteral("FAT12") : clusters < 65525 ? QStringLiteral("FAT16")
-                                                                              : QStringLiteral("FAT32");
+  f.fileSystem = clusters < 4085    ? QStringLiteral("FAT12")
+                 : clusters < 65525 ? QStringLiteral("FAT16")
+                                    : QStringLiteral("FAT32");
   const int labelAt = f.fileSystem == QLatin1String("FAT32") ? 71 : 43;
   const QString label = QString::fromLatin1(b.mid(labelAt, 11)).trimmed();
   if (label != QLatin1String("NO NAME")) f.label = label;
@@ -159,7 +165,8 @@ VolumeFacts DiskTools::QueryVolume(char letter) {
       facts.totalBytes = quint64(st.f_blocks) * st.f_frsize;
       facts.clusterBytes = static_cast<int>(st.f_bsize);
       if (facts.fileSystem.isEmpty() && !entry->device.isEmpty())
-        if (const auto mount = MountOf(entry->device)) facts.fileSystem = DisplayName(mount->second, QString());
+        if (const auto mount = MountOf(entry->device))
+          facts.fileSystem = DisplayName(mount->second, QString());
       facts.ok = true;
     }
   }
@@ -167,8 +174,9 @@ VolumeFacts DiskTools::QueryVolume(char letter) {
 }
 
 QString DiskTools::FindTool(const QString& name) {
-  const QString found = QStandardPaths::findExecutable(
-      name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"), QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
+  const QString found =
+      QStandardPaths::findExecutable(name, {QStringLiteral("/usr/sbin"), QStringLiteral("/sbin"),
+                                            QStringLiteral("/usr/bin"), QStringLiteral("/bin")});
   return found.isEmpty() ? QStandardPaths::findExecutable(name) : found;
 }
 
@@ -185,8 +193,8 @@ int DiskTools::Format(const FormatRequest& r) {
       step.program = FindTool(QStringLiteral("mkfs.fat"));
       const QString bits = r.fileSystem.mid(3);
       const int sector = facts.sectorBytes > 0 ? facts.sectorBytes : 512;
-      step.arguments << QStringLiteral("-F") << (bits.isEmpty() ? QStringLiteral("32") : bits) << QStringLiteral("-s")
-                     << QString::number(std::max(1, r.clusterBytes / sector));
+      step.arguments << QStringLiteral("-F") << (bits.isEmpty() ? QStringLiteral("32") : bits)
+                     << QStringLiteral("-s") << QString::number(std::max(1, r.clusterBytes / sector));
       if (!r.label.isEmpty()) step.arguments << QStringLiteral("-n") << r.label;
       // A full format reads the whole card for bad blocks; an image file has none.
       if (!r.quick && !facts.imageFile) step.arguments << QStringLiteral("-c");
@@ -224,8 +232,8 @@ int DiskTools::Check(const CheckRequest& r) {
   });
 }
 
-std::vector<DiskTools::Step> DiskTools::PlanSteps(Step run, const QString& device, bool mounted, bool canWrite,
-                                                  QString* error) {
+std::vector<DiskTools::Step> DiskTools::PlanSteps(Step run, const QString& device, bool mounted,
+                                                  bool canWrite, QString* error) {
   std::vector<Step> steps;
   run.role = Role::Tool;
   run.shown = run.program + u' ' + run.arguments.join(u' ');
@@ -252,10 +260,12 @@ std::vector<DiskTools::Step> DiskTools::PlanSteps(Step run, const QString& devic
     return steps;
   }
   auto udisksStep = [&](Role role, const char* verb) {
-    return Step{role, udisks,
-                {QString::fromLatin1(verb), QStringLiteral("--no-user-interaction"), QStringLiteral("-b"), device},
-                {0},
-                {}};
+    return Step{
+        role,
+        udisks,
+        {QString::fromLatin1(verb), QStringLiteral("--no-user-interaction"), QStringLiteral("-b"), device},
+        {0},
+        {}};
   };
   if (mounted) steps.push_back(udisksStep(Role::Unmount, "unmount"));
   steps.push_back(run);
@@ -325,8 +335,9 @@ void DiskTools::RunNext() {
     Q_EMIT TextLine(QStringLiteral("Could not start %1.").arg(process->program()));
     OnFinished(-1, QProcess::CrashExit);
   });
-  Q_EMIT TextLine(QStringLiteral("Running: %1")
-                      .arg(step.shown.isEmpty() ? step.program + u' ' + step.arguments.join(u' ') : step.shown));
+  Q_EMIT TextLine(
+      QStringLiteral("Running: %1")
+          .arg(step.shown.isEmpty() ? step.program + u' ' + step.arguments.join(u' ') : step.shown));
   if (step.role == Role::Tool) Q_EMIT Progress(20);
   pending_.clear();
   process->start(step.program, step.arguments);

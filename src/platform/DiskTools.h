@@ -13,14 +13,14 @@ namespace kv {
 
 // What the format window shows about a card's volume.
 struct VolumeFacts {
-  bool ok = false;        // false: the volume could not be queried
+  bool ok = false;  // false: the volume could not be queried
   quint64 totalBytes = 0;
-  QString fileSystem;     // "FAT32", "FAT16", "FAT12", "exFAT", or the platform's name upper-cased
+  QString fileSystem;  // "FAT32", "FAT16", "FAT12", "exFAT", or the platform's name upper-cased
   QString label;
   int clusterBytes = 0;
   int sectorBytes = 512;
-  QString device;         // the backing block device or image file
-  bool imageFile = false; // the device is a plain file (no unmount, no privilege needed)
+  QString device;          // the backing block device or image file
+  bool imageFile = false;  // the device is a plain file (no unmount, no privilege needed)
 };
 
 // Facts read from a FAT or exFAT boot sector (`sector` holds at least 512 bytes).

@@ -90,13 +90,17 @@ bool operator==(const DriveEntry& a, const DriveEntry& b) {
          a.device == b.device;
 }
 
-bool DriveTable::operator==(const DriveTable& other) const { return entries_ == other.entries_; }
+bool DriveTable::operator==(const DriveTable& other) const {
+  return entries_ == other.entries_;
+}
 
 DriveEntry DriveTable::SystemDrive() {
   return DriveEntry{'C', QStringLiteral("/"), DriveType::Fixed, QString(), QString()};
 }
 
-bool DriveTable::OverrideActive() { return qEnvironmentVariableIsSet("KESTRIVANE_DRIVES"); }
+bool DriveTable::OverrideActive() {
+  return qEnvironmentVariableIsSet("KESTRIVANE_DRIVES");
+}
 
 DriveTable DriveTable::Current() {
   if (OverrideActive()) return FromOverride(qEnvironmentVariable("KESTRIVANE_DRIVES"));
@@ -122,12 +126,11 @@ DriveTable DriveTable::FromMountInfo(const QByteArray& mountInfo, const Sources&
     if (!source.startsWith(QStringLiteral("/dev/")) || majorMinor.startsWith("0:")) continue;
     if (mountPoint == QStringLiteral("/")) continue;
     if (!IsRemovableDevice(QString::fromLatin1(majorMinor), sources.sysRoot)) continue;
-    const bool seen = std::any_of(volumes.begin(), volumes.end(),
-                                  [&](const Volume& v) { return v.root == mountPoint; });
+    const bool seen =
+        std::any_of(volumes.begin(), volumes.end(), [&](const Volume& v) { return v.root == mountPoint; });
     if (!seen) volumes.push_back({mountPoint, source, QString::fromLatin1(majorMinor)});
   }
-  std::sort(volumes.begin(), volumes.end(),
-            [](const Volume& a, const Volume& b) { return a.root < b.root; });
+  std::sort(volumes.begin(), volumes.end(), [](const Volume& a, const Volume& b) { return a.root < b.root; });
 
   DriveTable table;
   table.entries_.push_back(SystemDrive());
@@ -202,14 +205,17 @@ char DriveTable::LetterOfPath(const QString& path) const {
   const QString clean = CleanRoot(path);
   const DriveEntry* best = nullptr;
   for (const DriveEntry& e : entries_) {
-    const bool inside = clean == e.root || e.root == QStringLiteral("/") ||
-                        clean.startsWith(e.root + u'/');
+    const bool inside = clean == e.root || e.root == QStringLiteral("/") || clean.startsWith(e.root + u'/');
     if (inside && (!best || e.root.size() > best->root.size())) best = &e;
   }
   return best ? best->letter : 0;
 }
 
-DriveType GetDriveType(char letter) { return DriveTable::Current().TypeOf(letter); }
-QString DriveRoot(char letter) { return DriveTable::Current().Root(letter); }
+DriveType GetDriveType(char letter) {
+  return DriveTable::Current().TypeOf(letter);
+}
+QString DriveRoot(char letter) {
+  return DriveTable::Current().Root(letter);
+}
 
 }  // namespace kv

@@ -9,11 +9,11 @@ namespace kv {
 enum class DriveType : int { Unknown = 0, NoRootDir = 1, Removable = 2, Fixed = 3 };
 
 struct DriveEntry {
-  char letter = 0;        // 'C', 'D', ...
-  QString root;           // mount root, no trailing separator except for "/"
+  char letter = 0;  // 'C', 'D', ...
+  QString root;     // mount root, no trailing separator except for "/"
   DriveType type = DriveType::Unknown;
-  QString label;          // volume label, may be empty
-  QString device;         // backing block device or image file, may be empty
+  QString label;   // volume label, may be empty
+  QString device;  // backing block device or image file, may be empty
 };
 
 // Maps the drive letters the program thinks in onto this machine's mounts. C is "/", removable

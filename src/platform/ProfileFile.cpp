@@ -18,15 +18,15 @@ namespace {
 enum class Encoding { Utf8, Utf8Bom, Utf16Bom, Ansi };
 
 struct Line {
-  QString text;      // decoded, without line end
-  QByteArray raw;    // as stored, without line end; empty for a line made here
-  QByteArray eol;    // "\r\n", "\n" or "" (the last line of a file without a final line end)
+  QString text;    // decoded, without line end
+  QByteArray raw;  // as stored, without line end; empty for a line made here
+  QByteArray eol;  // "\r\n", "\n" or "" (the last line of a file without a final line end)
   bool dirty = false;
 };
 
 struct Document {
   Encoding encoding = Encoding::Utf8;
-  QByteArray eol = "\r\n";   // line end for lines made here
+  QByteArray eol = "\r\n";  // line end for lines made here
   std::vector<Line> lines;
   bool tooLarge = false;
   bool exists = false;
@@ -37,21 +37,25 @@ QString Decode(QByteArrayView bytes, Encoding encoding) {
     case Encoding::Ansi:
       // Plain ASCII reads the same in every ANSI code page; the converter is only needed (and
       // only paid for) on lines with other bytes.
-      if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+      if (std::all_of(bytes.begin(), bytes.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
         return QString::fromLatin1(bytes);
       return FromAnsi(bytes);
     case Encoding::Utf16Bom:
       return QString(reinterpret_cast<const QChar*>(bytes.data()), bytes.size() / 2);
-    default: return QString::fromUtf8(bytes);
+    default:
+      return QString::fromUtf8(bytes);
   }
 }
 
 QByteArray Encode(const QString& text, Encoding encoding) {
   switch (encoding) {
-    case Encoding::Ansi: return ToAnsi(text);
+    case Encoding::Ansi:
+      return ToAnsi(text);
     case Encoding::Utf16Bom:
       return QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
-    default: return text.toUtf8();
+    default:
+      return text.toUtf8();
   }
 }
 
@@ -142,7 +146,8 @@ bool Save(const QString& path, const Document& doc) {
   if (doc.encoding == Encoding::Utf8Bom) out = "\xEF\xBB\xBF";
   for (const Line& line : doc.lines) {
     out += line.dirty ? Encode(line.text, doc.encoding) : line.raw;
-    out += doc.encoding == Encoding::Utf16Bom ? Encode(QString::fromLatin1(line.eol), doc.encoding) : line.eol;
+    out +=
+        doc.encoding == Encoding::Utf16Bom ? Encode(QString::fromLatin1(line.eol), doc.encoding) : line.eol;
   }
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) return false;
@@ -163,7 +168,9 @@ std::optional<QString> SectionName(const QString& line) {
   return t.mid(1, close < 0 ? -1 : close - 1).trimmed();
 }
 
-bool SameName(const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) == 0; }
+bool SameName(const QString& a, const QString& b) {
+  return a.compare(b, Qt::CaseInsensitive) == 0;
+}
 
 // Index range [begin, end) of the body of the first section called `name`; begin is the header.
 struct Range {
@@ -215,12 +222,18 @@ QString OneLine(QString text) {
 
 // A line that starts with '[' reads back as a section header: a key or a line given to write
 // must never open a section of its own.
-bool StartsSection(const QString& text) { return OneLine(text).trimmed().startsWith(u'['); }
+bool StartsSection(const QString& text) {
+  return OneLine(text).trimmed().startsWith(u'[');
+}
 
 // A ']' would end the header early and the rest would be lost on reading.
-bool IsSectionName(const QString& name) { return !name.contains(u']'); }
+bool IsSectionName(const QString& name) {
+  return !name.contains(u']');
+}
 
-Line NewLine(const QString& text, const Document& doc) { return Line{text, QByteArray(), doc.eol, true}; }
+Line NewLine(const QString& text, const Document& doc) {
+  return Line{text, QByteArray(), doc.eol, true};
+}
 
 // The last line of a file without a final line end gets one before anything follows it.
 void EndLastLine(Document& doc) {
@@ -255,11 +268,17 @@ QString ProfileFile::GetString(const QString& section, const QString& key, const
   return Snapshot().GetString(section, key, defaultValue, size);
 }
 
-QStringList ProfileFile::GetSection(const QString& section) const { return Snapshot().GetSection(section); }
+QStringList ProfileFile::GetSection(const QString& section) const {
+  return Snapshot().GetSection(section);
+}
 
-QStringList ProfileFile::GetSectionNames() const { return Snapshot().GetSectionNames(); }
+QStringList ProfileFile::GetSectionNames() const {
+  return Snapshot().GetSectionNames();
+}
 
-ProfileSnapshot ProfileFile::Snapshot() const { return ProfileSnapshot::Read(path_, text_); }
+ProfileSnapshot ProfileFile::Snapshot() const {
+  return ProfileSnapshot::Read(path_, text_);
+}
 
 ProfileSnapshot ProfileSnapshot::Read(const QString& path, ProfileText text) {
   ProfileSnapshot snapshot;
@@ -319,7 +338,8 @@ std::optional<QByteArray> ProfileFile::GetStruct(const QString& section, const Q
   const QByteArray bytes = QByteArray::fromHex(hex.toLatin1());
   if (bytes.size() != size + 1 || QByteArray::fromHex(bytes.toHex()) != bytes) return std::nullopt;
   unsigned char sum = 0;
-  for (qsizetype i = 0; i < size; ++i) sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(bytes[i]));
+  for (qsizetype i = 0; i < size; ++i)
+    sum = static_cast<unsigned char>(sum + static_cast<unsigned char>(bytes[i]));
   if (sum != static_cast<unsigned char>(bytes[size])) return std::nullopt;
   return bytes.left(size);
 }

@@ -70,8 +70,8 @@ class ProfileSnapshot {
  private:
   struct Section {
     QString name;
-    QStringList lines;              // trimmed, non-empty
-    QHash<QString, QString> values; // case-folded key -> first value, unquoted
+    QStringList lines;               // trimmed, non-empty
+    QHash<QString, QString> values;  // case-folded key -> first value, unquoted
   };
   const Section* Find(const QString& section) const;
 

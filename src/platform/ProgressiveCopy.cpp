@@ -141,7 +141,8 @@ void ProgressiveCopy::Run(std::function<void()> onEarlyPart) {
   const qint64 tail = plan_.findTail ? plan_.findTail(head, size_) : -1;
   if (tail > headEnd_ && tail < size_) {
     tailStart_ = tail;
-    if (!CopyRange(tailStart_, size_)) return Finish(GetState() == State::Running ? State::Failed : GetState());
+    if (!CopyRange(tailStart_, size_))
+      return Finish(GetState() == State::Running ? State::Failed : GetState());
   }
   {
     std::lock_guard lock(mutex_);
@@ -242,10 +243,12 @@ bool ProgressiveCopy::Pace(qint64 copied) {
     else
       startPaced_ = false;
   }
-  if (plan_.pauseMsPerBlock > 0) std::this_thread::sleep_for(std::chrono::milliseconds(plan_.pauseMsPerBlock));
+  if (plan_.pauseMsPerBlock > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(plan_.pauseMsPerBlock));
   if (plan_.bytesPerSecond > 0) {
     paced_ += copied;
-    std::this_thread::sleep_until(paceStart_ + std::chrono::microseconds(paced_ * 1000000 / plan_.bytesPerSecond));
+    std::this_thread::sleep_until(paceStart_ +
+                                  std::chrono::microseconds(paced_ * 1000000 / plan_.bytesPerSecond));
   }
   return GetState() == State::Running;
 }

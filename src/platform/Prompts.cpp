@@ -24,7 +24,9 @@ Prompts* g_prompts = &g_silent;
 
 }  // namespace
 
-Prompts& CurrentPrompts() { return *g_prompts; }
+Prompts& CurrentPrompts() {
+  return *g_prompts;
+}
 
 Prompts* InstallPrompts(Prompts* prompts) {
   Prompts* previous = g_prompts;
@@ -68,9 +70,10 @@ QString ScriptedPrompts::ChooseFolder(const FolderDialogRequest& request) {
 }
 
 int ScriptedPrompts::Password(const PasswordRequest& request) {
-  asked.push_back({Asked::Password,
-                   request.window == PasswordWindow::Input ? QStringLiteral("input") : QStringLiteral("reinput"),
-                   {}});
+  asked.push_back(
+      {Asked::Password,
+       request.window == PasswordWindow::Input ? QStringLiteral("input") : QStringLiteral("reinput"),
+       {}});
   // The re-input window stays open through wrong answers: it takes answers until one passes.
   while (!passwordAnswers.empty()) {
     const std::optional<QString> typed = passwordAnswers.front();
@@ -89,7 +92,8 @@ int ScriptedPrompts::SdPassword(const SdPasswordRequest& request) {
   const auto presses = sdPasswordAnswers.front();
   sdPasswordAnswers.pop_front();
   for (const auto& press : presses)
-    if (request.onSave && request.onSave(press[0], press[1], press[2].isNull() ? request.path : press[2])) return 1;
+    if (request.onSave && request.onSave(press[0], press[1], press[2].isNull() ? request.path : press[2]))
+      return 1;
   return 0;
 }
 

@@ -15,10 +15,10 @@ namespace kv {
 // Every modal window and system dialog the program opens goes through one Prompts object. The
 // real one (installed by the application) shows windows; tests install ScriptedPrompts.
 struct MessageRequest {
-  QString text;           // the whole text shown
-  bool confirm = false;   // Cancel beside OK
+  QString text;          // the whole text shown
+  bool confirm = false;  // Cancel beside OK
   bool showOk = true;
-  bool autoClose = false; // closes itself with OK after two seconds
+  bool autoClose = false;  // closes itself with OK after two seconds
   // A box with neither OK nor Cancel runs this once, shortly after it opens, then closes with OK.
   std::function<void()> work;
 };
@@ -50,13 +50,13 @@ struct DriveChoiceRequest {
 struct FileDialogRequest {
   QString title;
   QString initialFolder;
-  QString filter;          // "Recordings (*.mp4);;All files (*)"
+  QString filter;  // "Recordings (*.mp4);;All files (*)"
   bool multiple = false;
 };
 
 struct FolderDialogRequest {
   QString title;
-  QString initialPath;     // preselected folder; empty: start at the home folder
+  QString initialPath;  // preselected folder; empty: start at the home folder
 };
 
 class Prompts {
@@ -95,12 +95,12 @@ class ScriptedPrompts : public Prompts {
     MessageRequest message;
   };
 
-  std::deque<int> messageAnswers;                   // default when empty: 1 for boxes without Cancel
+  std::deque<int> messageAnswers;  // default when empty: 1 for boxes without Cancel
   std::deque<QStringList> fileAnswers;
   std::deque<QString> folderAnswers;
-  std::deque<std::optional<QString>> passwordAnswers;  // text typed, or nothing for Cancel
+  std::deque<std::optional<QString>> passwordAnswers;                 // text typed, or nothing for Cancel
   std::deque<std::vector<std::array<QString, 3>>> sdPasswordAnswers;  // Save presses in order
-  std::deque<std::optional<int>> driveAnswers;      // index chosen, or nothing for Cancel
+  std::deque<std::optional<int>> driveAnswers;                        // index chosen, or nothing for Cancel
   QPrinter* printer = nullptr;
 
   std::vector<Asked> asked;

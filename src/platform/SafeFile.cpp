@@ -3,16 +3,18 @@
 #include <QDir>
 #include <QFileInfo>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <cerrno>
 
 namespace kv {
 namespace {
 
-QByteArray Native(const QString& path) { return QFile::encodeName(path); }
+QByteArray Native(const QString& path) {
+  return QFile::encodeName(path);
+}
 
 // The descriptor becomes a normal blocking one, as QFile expects.
 void ClearNonBlocking(int fd) {
@@ -75,8 +77,8 @@ bool OpenRegularFile(QFile& file, const QString& path, QIODevice::OpenMode mode,
 bool CreateNewFile(QFile& file, const QString& path, mode_t permissions) {
   if (path.isEmpty()) return false;
   // O_EXCL with O_CREAT never follows a link, dangling or not.
-  const int fd = ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        permissions);
+  const int fd =
+      ::open(Native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
   if (fd < 0) return false;
   ::fchmod(fd, permissions);  // the umask may have taken bits the caller asked for; never adds
   if (!file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {

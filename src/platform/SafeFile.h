@@ -2,8 +2,8 @@
 #include <QFile>
 #include <QString>
 
-#include <optional>
 #include <sys/types.h>
+#include <optional>
 
 namespace kv {
 

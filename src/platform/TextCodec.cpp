@@ -2,9 +2,9 @@
 
 #include <QMutex>
 
+#include <iconv.h>
 #include <cerrno>
 #include <cstring>
-#include <iconv.h>
 
 namespace kv {
 namespace {
@@ -72,7 +72,9 @@ void SetAnsiCodePage(const QString& name) {
   g_codePage = wanted;
 }
 
-QString AnsiCodePage() { return QString::fromLatin1(CodePage()); }
+QString AnsiCodePage() {
+  return QString::fromLatin1(CodePage());
+}
 
 QByteArray ToAnsi(QStringView wide) {
   if (wide.isEmpty()) return {};

@@ -27,7 +27,9 @@ int Pixel(double v) {
 }
 
 // A G value fit for arithmetic: a NaN from a damaged file draws at 0 g.
-double Finite(double g) { return std::isnan(g) ? 0.0 : g; }
+double Finite(double g) {
+  return std::isnan(g) ? 0.0 : g;
+}
 
 // The first sample's value goes through single precision as the camera's own float did.
 float AsFloat(double g) {
@@ -52,7 +54,8 @@ bool MatchesEvent(const GSensorSample& g, const EventList& events) {
 }  // namespace
 
 QString FormatCoordinate(const char* text, bool latitude) {
-  const QByteArrayView view = text ? QByteArrayView(text, static_cast<qsizetype>(std::strlen(text))) : QByteArrayView();
+  const QByteArrayView view =
+      text ? QByteArrayView(text, static_cast<qsizetype>(std::strlen(text))) : QByteArrayView();
   double v = PositionTextNumber(view) / 100.0;
   // Beyond the globe (or "inf", "nan") is no position at all, as everywhere else.
   if (DegreesFromPositionText(view, latitude ? 90.0 : 180.0) == 0.0) v = 0.0;
@@ -106,10 +109,14 @@ QPoint NeedleTip(int kmh, bool kmhUnit) {
 DashLabelColours DashLabelColour(int id) {
   constexpr QRgb kBackground = qRgb(48, 50, 54);
   switch (id) {
-    case 1188: return {qRgb(130, 170, 255), kBackground};
-    case 1193: return {qRgb(90, 220, 110), kBackground};
-    case 1194: return {qRgb(190, 150, 255), kBackground};
-    default: return {qRgb(255, 255, 255), kBackground};
+    case 1188:
+      return {qRgb(130, 170, 255), kBackground};
+    case 1193:
+      return {qRgb(90, 220, 110), kBackground};
+    case 1194:
+      return {qRgb(190, 150, 255), kBackground};
+    default:
+      return {qRgb(255, 255, 255), kBackground};
   }
 }
 
@@ -128,8 +135,8 @@ double ContrastRatio(QRgb a, QRgb b) {
 double DialMarkAngle(int value, bool kmhUnit) {
   const int v = std::max(value, 0);
   const QPoint tip = kmhUnit ? NeedleKmh[static_cast<size_t>(std::min<int>(v / 5, NeedleKmh.size() - 1))]
-                             : NeedleMph[static_cast<size_t>(std::min<int>(static_cast<int>(std::trunc(v / 3.3)),
-                                                                            NeedleMph.size() - 1))];
+                             : NeedleMph[static_cast<size_t>(std::min<int>(
+                                   static_cast<int>(std::trunc(v / 3.3)), NeedleMph.size() - 1))];
   return std::atan2(kNeedleCentre.y() - tip.y(), tip.x() - kNeedleCentre.x()) * 180.0 / 3.141592653589793;
 }
 
@@ -267,7 +274,8 @@ Polyline GraphWindowSpeed(const RecordingInfo& info, qint64 lengthMs) {
   line.emplace_back(kGraphWindowLeft, Pixel(206 - 0.82 * info.samples[0].gps.speed));
   for (int c = 0; c < columns; ++c)
     if (const std::optional<int> s = WindowSample(info, count, c))
-      line.emplace_back(kGraphWindowLeft + c, Pixel(206 - 0.82 * info.samples[static_cast<size_t>(*s)].gps.speed));
+      line.emplace_back(kGraphWindowLeft + c,
+                        Pixel(206 - 0.82 * info.samples[static_cast<size_t>(*s)].gps.speed));
   return line;
 }
 

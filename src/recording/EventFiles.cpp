@@ -13,8 +13,8 @@
 
 #include <algorithm>
 #include <array>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <optional>
 
 namespace kv {
@@ -28,7 +28,8 @@ constexpr qint64 kMaxEventFileSize = 64 * 1024;
 class EventFileReader {
  public:
   explicit EventFileReader(const QString& path) {
-    if (QFileInfo(path).size() <= kMaxEventFileSize) snapshot_ = ProfileSnapshot::Read(path, ProfileText::Ansi);
+    if (QFileInfo(path).size() <= kMaxEventFileSize)
+      snapshot_ = ProfileSnapshot::Read(path, ProfileText::Ansi);
   }
   QString Value(const QString& section, const QString& key, const QString& defaultValue = QString()) const {
     return snapshot_.GetString(section, key, defaultValue);
@@ -38,7 +39,9 @@ class EventFileReader {
   ProfileSnapshot snapshot_;
 };
 
-QString SectionName(int k) { return QStringLiteral("Event%1").arg(k); }
+QString SectionName(int k) {
+  return QStringLiteral("Event%1").arg(k);
+}
 
 // A G value read as atof reads it: the number the text starts with ("0.812g" is 0.812), 0 for
 // text that is no number and for "nan" or "inf".
@@ -59,7 +62,9 @@ std::optional<int> SecondOfDay(const QString& time) {
   return value[0] * 3600 + value[1] * 60 + value[2];
 }
 
-QString GText(double value) { return QString::asprintf("%.03f", value); }
+QString GText(double value) {
+  return QString::asprintf("%.03f", value);
+}
 
 // The dominant axis; ties go to X, then Y.
 char DominantAxis(double x, double y, double z) {
@@ -90,9 +95,13 @@ constexpr std::array<ReportGaps, 7> kReportGaps = {{
 constexpr int kTextEventDate = 2, kTextEventTime = 3, kTextEventFactor = 4, kTextTotalFactor = 5;
 constexpr int kTextNumberHeading = 4;  // "NO." in the list headers
 
-QString Spaces(int n) { return QString(n, u' '); }
+QString Spaces(int n) {
+  return QString(n, u' ');
+}
 
-QString Signed(const QString& g) { return g.contains(u'-') ? g : u'+' + g; }
+QString Signed(const QString& g) {
+  return g.contains(u'-') ? g : u'+' + g;
+}
 
 }  // namespace
 
@@ -143,10 +152,10 @@ void AddEventFile(const QString& path, EventReport& report) {
     const double z = GValue(file, section, QStringLiteral("G_Sensor_Z"));
     const char axis = DominantAxis(x, y, z);
     (axis == 'X' ? report.factorCountX : axis == 'Y' ? report.factorCountY : report.factorCountZ) += 1;
-    report.rows.push_back(EventReportRow{
-        QString::asprintf("   %03d", static_cast<int>(report.rows.size()) + 1), date,
-        file.Value(section, QStringLiteral("Time")), GText(x), GText(y), GText(z),
-        QString(QChar::fromLatin1(axis))});
+    report.rows.push_back(
+        EventReportRow{QString::asprintf("   %03d", static_cast<int>(report.rows.size()) + 1), date,
+                       file.Value(section, QStringLiteral("Time")), GText(x), GText(y), GText(z),
+                       QString(QChar::fromLatin1(axis))});
   }
 }
 
@@ -205,7 +214,9 @@ EventFileLoader::~EventFileLoader() {
   thread_.join();
 }
 
-void EventFileLoader::Cancel() { cancel_ = true; }
+void EventFileLoader::Cancel() {
+  cancel_ = true;
+}
 
 void EventFileLoader::Run() {
   // Worker thread. The rows of each file are handed over once the file is read.
@@ -213,7 +224,8 @@ void EventFileLoader::Run() {
   size_t handedOver = 0;
   const auto handOver = [&](int filesRead) {
     const std::lock_guard lock(mutex_);
-    ready_.insert(ready_.end(), report.rows.begin() + static_cast<std::ptrdiff_t>(handedOver), report.rows.end());
+    ready_.insert(ready_.end(), report.rows.begin() + static_cast<std::ptrdiff_t>(handedOver),
+                  report.rows.end());
     handedOver = report.rows.size();
     filesRead_ = filesRead;
   };
@@ -245,15 +257,17 @@ EventFileLoader::Portion EventFileLoader::Take(int maxRows) {
 }
 
 QString EventLoadingText(int filesRead, int files, int language) {
-  return (language == 0 ? QStringLiteral("이벤트 파일 읽는 중: %1 / %2") : QStringLiteral("Reading event files: %1 of %2"))
+  return (language == 0 ? QStringLiteral("이벤트 파일 읽는 중: %1 / %2")
+                        : QStringLiteral("Reading event files: %1 of %2"))
       .arg(filesRead)
       .arg(files);
 }
 
 QString EventRowsLeftOutText(const EventReport& report, int language) {
-  QString text = language == 0
-                     ? QStringLiteral("\n이벤트 목록에는 처음 %1개만 표시됩니다.\n나머지 %2개는 표시하지 않았습니다.")
-                     : QStringLiteral("\nThe event list shows the first %1 events.\n%2 more were left out.");
+  QString text =
+      language == 0
+          ? QStringLiteral("\n이벤트 목록에는 처음 %1개만 표시됩니다.\n나머지 %2개는 표시하지 않았습니다.")
+          : QStringLiteral("\nThe event list shows the first %1 events.\n%2 more were left out.");
   text = text.arg(report.rows.size()).arg(report.rowsLeftOut);
   if (report.filesLeftOut > 0)
     text += (language == 0 ? QStringLiteral("\n이벤트 파일 %1개는 읽지 않았습니다.")
@@ -271,17 +285,18 @@ QString EventReportFileName(const QDateTime& localNow) {
 
 QByteArray EventReportText(const EventReport& report, int language) {
   // A language without its own layout takes the English one, as it takes the English texts.
-  const ReportGaps& g = kReportGaps[static_cast<size_t>(language >= 0 && language <= 6 ? language : kEnglish)];
+  const ReportGaps& g =
+      kReportGaps[static_cast<size_t>(language >= 0 && language <= 6 ? language : kEnglish)];
   const QString ruleA(85, u'-');
   const QString ruleB(54, u'-');
 
   QStringList lines;
   lines << QString() << ruleA;
   lines << Spaces(g.beforeNumber) + GetTextIn(kTextListHeaders, kTextNumberHeading, language) +
-               Spaces(g.afterNumber) + GetTextIn(kTextEventReport, kTextEventDate, language) + Spaces(g.afterDate) +
-               GetTextIn(kTextEventReport, kTextEventTime, language) + Spaces(g.afterTime) + u'X' +
-               Spaces(g.afterX) + u'Y' + Spaces(g.afterY) + u'Z' + Spaces(g.afterZ) +
-               GetTextIn(kTextEventReport, kTextEventFactor, language);
+               Spaces(g.afterNumber) + GetTextIn(kTextEventReport, kTextEventDate, language) +
+               Spaces(g.afterDate) + GetTextIn(kTextEventReport, kTextEventTime, language) +
+               Spaces(g.afterTime) + u'X' + Spaces(g.afterX) + u'Y' + Spaces(g.afterY) + u'Z' +
+               Spaces(g.afterZ) + GetTextIn(kTextEventReport, kTextEventFactor, language);
   lines << ruleA;
   const QString gap = Spaces(5);
   for (const EventReportRow& row : report.rows)

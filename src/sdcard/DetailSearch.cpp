@@ -9,12 +9,12 @@
 namespace kv {
 
 QString DetailBoundName(QDate date, QTime time) {
-  return QStringLiteral("drf0_%1_%2.mp4").arg(date.toString(QStringLiteral("yyyyMMdd")),
-                                              time.toString(QStringLiteral("HHmmss")));
+  return QStringLiteral("drf0_%1_%2.mp4")
+      .arg(date.toString(QStringLiteral("yyyyMMdd")), time.toString(QStringLiteral("HHmmss")));
 }
 
-bool DetailSearchMatches(const QString& name, const QString& startBound, const QString& endBound, bool useStart,
-                         bool useEnd) {
+bool DetailSearchMatches(const QString& name, const QString& startBound, const QString& endBound,
+                         bool useStart, bool useEnd) {
   const QStringView n = QStringView(name).right(19);
   const QStringView s = QStringView(startBound).right(19);
   const QStringView e = QStringView(endBound).right(19);

@@ -74,11 +74,13 @@ QStringList ThresholdTexts() {
 }
 
 QStringList FrameRateTexts() {
-  return {QStringLiteral("10 fps"), QStringLiteral("16 fps"), QStringLiteral("24 fps"), QStringLiteral("30 fps")};
+  return {QStringLiteral("10 fps"), QStringLiteral("16 fps"), QStringLiteral("24 fps"),
+          QStringLiteral("30 fps")};
 }
 
 QStringList CutoffVoltTexts() {
-  return {QStringLiteral("11.5 V"), QStringLiteral("11.7 V"), QStringLiteral("11.9 V"), QStringLiteral("12.1 V")};
+  return {QStringLiteral("11.5 V"), QStringLiteral("11.7 V"), QStringLiteral("11.9 V"),
+          QStringLiteral("12.1 V")};
 }
 
 QString SensitivityPreset(int index) {
@@ -91,8 +93,8 @@ namespace {
 
 // A stored index the window's list cannot show takes the default, so a save never writes -1.
 int IndexIn(const ProfileSnapshot& file, const char* key, int defaultValue, int count) {
-  const int value = DecimalValue(file.GetString(QLatin1String(kUserSetupSection), QLatin1String(key),
-                                                QString::number(defaultValue)));
+  const int value = DecimalValue(
+      file.GetString(QLatin1String(kUserSetupSection), QLatin1String(key), QString::number(defaultValue)));
   return value >= 0 && value < count ? value : defaultValue;
 }
 
@@ -140,8 +142,9 @@ bool WriteDeviceSettings(const QString& path, const DeviceSettings& s) {
     if (temp.write(old.readAll()) != size) return false;
   }
   temp.close();
-  temp.setPermissions(QFileInfo::exists(path) ? QFileInfo(path).permissions()
-                                   : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+  temp.setPermissions(QFileInfo::exists(path)
+                          ? QFileInfo(path).permissions()
+                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   const QStringList thresholds = ThresholdTexts();
   const QStringList fps = FrameRateTexts();
   const QString preset = SensitivityPreset(s.impactValIndex);

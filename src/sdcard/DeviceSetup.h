@@ -27,9 +27,9 @@ int TimeZoneIndexForSeconds(int seconds);
 int LocalZoneSeconds();
 
 // The value lists of the window; entry order is index order.
-QStringList ThresholdTexts();  // "0.0 G" ... "2.0 G"
-QStringList FrameRateTexts();  // "10 fps" ... "30 fps"
-QStringList CutoffVoltTexts(); // "11.5 V" ... "12.1 V"
+QStringList ThresholdTexts();   // "0.0 G" ... "2.0 G"
+QStringList FrameRateTexts();   // "10 fps" ... "30 fps"
+QStringList CutoffVoltTexts();  // "11.5 V" ... "12.1 V"
 // What the fast-setup sensitivity writes for all three axes before the thresholds.
 QString SensitivityPreset(int index);
 

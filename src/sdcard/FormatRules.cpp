@@ -2,9 +2,13 @@
 
 namespace kv {
 
-double CapacityGb(quint64 totalBytes) { return static_cast<double>(totalBytes >> 20) / 1000.0; }
+double CapacityGb(quint64 totalBytes) {
+  return static_cast<double>(totalBytes >> 20) / 1000.0;
+}
 
-QString CapacityText(double gb) { return QString::asprintf("%.02f GB", gb); }
+QString CapacityText(double gb) {
+  return QString::asprintf("%.02f GB", gb);
+}
 
 int ClusterSizeForCapacity(double gb) {
   if (gb < 10.0) return 4096;
@@ -12,7 +16,9 @@ int ClusterSizeForCapacity(double gb) {
   return 16384;
 }
 
-QString AllocationUnitText(int bytes) { return QStringLiteral("%1 KB").arg(bytes / 1000); }
+QString AllocationUnitText(int bytes) {
+  return QStringLiteral("%1 KB").arg(bytes / 1000);
+}
 
 QString DefaultSdName(const QString& currentLabel) {
   return currentLabel.isEmpty() ? QStringLiteral("Kestrivane") : currentLabel;
@@ -25,6 +31,8 @@ QString CheckOutputLine(const QString& raw) {
   return line;
 }
 
-bool IsSeriousCheckLine(const QString& line) { return line.contains(u'?'); }
+bool IsSeriousCheckLine(const QString& line) {
+  return line.contains(u'?');
+}
 
 }  // namespace kv

@@ -26,9 +26,13 @@ bool CBIniFile::WriteStruct(const QString& section, const QString& key, const QB
   return file.WriteStruct(section, key, data);
 }
 
-QStringList CBIniFile::GetSectionNames() const { return File().GetSectionNames(); }
+QStringList CBIniFile::GetSectionNames() const {
+  return File().GetSectionNames();
+}
 
-QStringList CBIniFile::GetSection(const QString& section) const { return File().GetSection(section); }
+QStringList CBIniFile::GetSection(const QString& section) const {
+  return File().GetSection(section);
+}
 
 QString CBIniFile::GetString(const QString& section, const QString& key, const QString& defaultValue,
                              int size) const {

@@ -143,11 +143,13 @@ const char16_t* const kEnglishTexts[] = {
     u"Close",
     // 110
     u"SD check",
-    u"This function provide to modify or recover errors of SD memory.\n\n Please close applications accessing the SD memory.",
+    u"This function provide to modify or recover errors of SD memory.\n\n Please close applications "
+    u"accessing the SD memory.",
     u"Modify errors of SD memory.",
     u"Recover bad sectors of SD memory.",
     u"Start",
-    u"This function provide SD format.\n\nPlease backup important data before formatting\n\nand close applications accessing the SD memory.",
+    u"This function provide SD format.\n\nPlease backup important data before formatting\n\nand close "
+    u"applications accessing the SD memory.",
     u"◈ SD drive",
     u"Fast format",
     // 118: wrong password
@@ -164,7 +166,8 @@ const char16_t* const kEnglishTexts[] = {
     u"Kestrivane",
     u"◈ PC viewer version:",
     u"◈ Firmware version:",
-    u"This program is protected by copyright law. Copying or distributing it, in whole or in part, without permission is prohibited.",
+    u"This program is protected by copyright law. Copying or distributing it, in whole or in part, without "
+    u"permission is prohibited.",
     u"Update",
     // 130
     u"Homepage",
@@ -309,7 +312,8 @@ const char16_t* const kEnglishTexts[] = {
     u"\nFirmware downloading is completed.\nRemove SD memory from PC and insert to the black box.",
     u"\nDownloading files.\nPlease wait...",
     u"\nSearching SD memory.\nPlease wait...",
-    u"\nWarning:Formatting will remove all files of SD memory.\nIf you want to format then click [Ok] else click [Cancel]",
+    u"\nWarning:Formatting will remove all files of SD memory.\nIf you want to format then click [Ok] else "
+    u"click [Cancel]",
     u"\nFormat is completed.",
     // 260
     u"\nFormat is failed.\nPlease check other application is accessing the SD memory.",
@@ -463,11 +467,13 @@ const char16_t* const kKoreanTexts[] = {
     u"닫기",
     // 110
     u"SD 검사",
-    u"SD 메모리의 오류를 수정하거나 복구하는 기능입니다.\n\nSD 메모리를 사용 중인 프로그램을 모두 종료하세요.",
+    u"SD 메모리의 오류를 수정하거나 복구하는 기능입니다.\n\nSD 메모리를 사용 중인 프로그램을 모두 "
+    u"종료하세요.",
     u"SD 메모리의 오류를 수정합니다.",
     u"SD 메모리의 불량 섹터를 복구합니다.",
     u"시작",
-    u"SD 메모리를 포맷하는 기능입니다.\n\n포맷하기 전에 중요한 데이터를 백업하고\n\nSD 메모리를 사용 중인 프로그램을 모두 종료하세요.",
+    u"SD 메모리를 포맷하는 기능입니다.\n\n포맷하기 전에 중요한 데이터를 백업하고\n\nSD 메모리를 사용 중인 "
+    u"프로그램을 모두 종료하세요.",
     u"◈ SD 드라이브",
     u"빠른 포맷",
     // 118: wrong password
@@ -484,7 +490,8 @@ const char16_t* const kKoreanTexts[] = {
     u"Kestrivane",
     u"◈ PC 뷰어 버전:",
     u"◈ 펌웨어 버전:",
-    u"이 프로그램은 저작권법의 보호를 받습니다. 허가 없이 프로그램의 전부 또는 일부를 복제하거나 배포하는 것을 금지합니다.",
+    u"이 프로그램은 저작권법의 보호를 받습니다. 허가 없이 프로그램의 전부 또는 일부를 복제하거나 배포하는 "
+    u"것을 금지합니다.",
     u"업데이트",
     // 130
     u"홈페이지",
@@ -629,7 +636,8 @@ const char16_t* const kKoreanTexts[] = {
     u"\n펌웨어 다운로드가 완료되었습니다.\nSD 메모리를 PC에서 분리하여 블랙박스에 넣으세요.",
     u"\n파일을 다운로드하고 있습니다.\n잠시 기다려 주세요...",
     u"\nSD 메모리를 검색하고 있습니다.\n잠시 기다려 주세요...",
-    u"\n경고: 포맷하면 SD 메모리의 모든 파일이 삭제됩니다.\n포맷하려면 [확인]을, 그렇지 않으면 [취소]를 누르세요.",
+    u"\n경고: 포맷하면 SD 메모리의 모든 파일이 삭제됩니다.\n포맷하려면 [확인]을, 그렇지 않으면 [취소]를 "
+    u"누르세요.",
     u"\n포맷이 완료되었습니다.",
     // 260
     u"\n포맷하지 못했습니다.\nSD 메모리를 사용 중인 다른 프로그램이 있는지 확인하세요.",
@@ -655,30 +663,28 @@ static_assert(std::size(kEnglishTexts) == kTextCount, "English table must hold e
 static_assert(std::size(kKoreanTexts) == kTextCount, "Korean table must hold every entry");
 
 constexpr TextTable MakeTable(int first) {
-    return {kKoreanTexts + first, kEnglishTexts + first, nullptr, nullptr, nullptr, nullptr, nullptr};
+  return {kKoreanTexts + first, kEnglishTexts + first, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
 std::atomic<int> g_language{kKorean};
 
 int Normalize(int language) {
-    return language == kKorean ? kKorean : kEnglish;
+  return language == kKorean ? kKorean : kEnglish;
 }
 
 const char16_t* const* ArrayFor(int language) {
-    return language == kKorean ? kKoreanTexts : kEnglishTexts;
+  return language == kKorean ? kKoreanTexts : kEnglishTexts;
 }
 
 QString Lookup(const TextTable& table, int i, int language) {
-    const char16_t* const* base = ArrayFor(language);
-    const char16_t* const* first = table[language];
-    // A table not built over this array has no valid position in it.
-    const std::less<const char16_t* const*> before;
-    if (first == nullptr || before(first, base) || before(base + kTextCount, first))
-        return {};
-    const std::int64_t entry = static_cast<std::int64_t>(first - base) + i;
-    if (entry < 0 || entry >= kTextCount)
-        return {};
-    return QString::fromUtf16(base[entry]);
+  const char16_t* const* base = ArrayFor(language);
+  const char16_t* const* first = table[language];
+  // A table not built over this array has no valid position in it.
+  const std::less<const char16_t* const*> before;
+  if (first == nullptr || before(first, base) || before(base + kTextCount, first)) return {};
+  const std::int64_t entry = static_cast<std::int64_t>(first - base) + i;
+  if (entry < 0 || entry >= kTextCount) return {};
+  return QString::fromUtf16(base[entry]);
 }
 
 }  // namespace
@@ -702,25 +708,24 @@ constinit const TextTable kTextMessages = MakeTable(208);
 constinit const TextTable kTextEventReport = MakeTable(267);
 
 void SetLanguage(int index) {
-    g_language.store(Normalize(index), std::memory_order_relaxed);
+  g_language.store(Normalize(index), std::memory_order_relaxed);
 }
 
 int GetLanguage() {
-    return g_language.load(std::memory_order_relaxed);
+  return g_language.load(std::memory_order_relaxed);
 }
 
 QString GetText(const TextTable& table, int i) {
-    return Lookup(table, i, GetLanguage());
+  return Lookup(table, i, GetLanguage());
 }
 
 QString GetTextIn(const TextTable& table, int i, int language) {
-    return Lookup(table, i, Normalize(language));
+  return Lookup(table, i, Normalize(language));
 }
 
 QString TextEntry(int entry, int language) {
-    if (entry < 0 || entry >= kTextCount)
-        return {};
-    return QString::fromUtf16(ArrayFor(Normalize(language))[entry]);
+  if (entry < 0 || entry >= kTextCount) return {};
+  return QString::fromUtf16(ArrayFor(Normalize(language))[entry]);
 }
 
 }  // namespace kv

@@ -9,35 +9,35 @@ namespace kv {
 inline constexpr int kTextCount = 275;
 
 enum LanguageIndex : int {
-    kKorean = 0,
-    kEnglish = 1,
-    kJapanese = 2,
-    kChinese = 3,
-    kRussian = 4,
-    kTaiwanese = 5,
-    kPortuguese = 6
+  kKorean = 0,
+  kEnglish = 1,
+  kJapanese = 2,
+  kChinese = 3,
+  kRussian = 4,
+  kTaiwanese = 5,
+  kPortuguese = 6
 };
 
 // A group of texts: per language, a pointer to the group's first entry; only Korean and English exist.
 using TextTable = std::array<const char16_t* const*, 7>;
 
-extern const TextTable kTextButtons;       // entry 0, 6 texts
-extern const TextTable kTextLanguages;     // 6
-extern const TextTable kTextMap;           // 13
-extern const TextTable kTextFilePassword;  // 15
-extern const TextTable kTextViewerSetup;   // 18
-extern const TextTable kTextSdPassword;    // 36
-extern const TextTable kTextDeviceSetup;   // 44
-extern const TextTable kTextDetailSearch;  // 72
-extern const TextTable kTextSdWindow;      // 78
-extern const TextTable kTextWrongPassword; // 118
-extern const TextTable kTextDownload;      // 121
-extern const TextTable kTextProgramInfo;   // 125
-extern const TextTable kTextListHeaders;   // 137
-extern const TextTable kTextRoute;         // 150
-extern const TextTable kTextTooltips;      // 170
-extern const TextTable kTextMessages;      // 208 (message N is entry 208 + N)
-extern const TextTable kTextEventReport;   // 267
+extern const TextTable kTextButtons;        // entry 0, 6 texts
+extern const TextTable kTextLanguages;      // 6
+extern const TextTable kTextMap;            // 13
+extern const TextTable kTextFilePassword;   // 15
+extern const TextTable kTextViewerSetup;    // 18
+extern const TextTable kTextSdPassword;     // 36
+extern const TextTable kTextDeviceSetup;    // 44
+extern const TextTable kTextDetailSearch;   // 72
+extern const TextTable kTextSdWindow;       // 78
+extern const TextTable kTextWrongPassword;  // 118
+extern const TextTable kTextDownload;       // 121
+extern const TextTable kTextProgramInfo;    // 125
+extern const TextTable kTextListHeaders;    // 137
+extern const TextTable kTextRoute;          // 150
+extern const TextTable kTextTooltips;       // 170
+extern const TextTable kTextMessages;       // 208 (message N is entry 208 + N)
+extern const TextTable kTextEventReport;    // 267
 
 // Any stored value other than 0 becomes English (1): only two tables exist.
 void SetLanguage(int index);

@@ -12,7 +12,9 @@
 namespace kv {
 namespace {
 
-QString Today() { return QDate::currentDate().toString(QStringLiteral("yyyyMMdd")); }
+QString Today() {
+  return QDate::currentDate().toString(QStringLiteral("yyyyMMdd"));
+}
 
 struct Default {
   const char* key;
@@ -72,20 +74,32 @@ QStringList Keys(const Default (&table)[N]) {
   return keys;
 }
 
-CBIniFile SettingsFile() { return CBIniFile(SettingsFilePath()); }
+CBIniFile SettingsFile() {
+  return CBIniFile(SettingsFilePath());
+}
 
 }  // namespace
 
-QStringList ViewerSettingKeys() { return Keys(kViewerDefaults); }
-QStringList ServiceKeys() { return Keys(kServiceDefaults); }
-QString ViewerSettingDefault(const QString& key) { return Lookup(kViewerDefaults, key); }
-QString ServiceDefault(const QString& key) { return Lookup(kServiceDefaults, key); }
+QStringList ViewerSettingKeys() {
+  return Keys(kViewerDefaults);
+}
+QStringList ServiceKeys() {
+  return Keys(kServiceDefaults);
+}
+QString ViewerSettingDefault(const QString& key) {
+  return Lookup(kViewerDefaults, key);
+}
+QString ServiceDefault(const QString& key) {
+  return Lookup(kServiceDefaults, key);
+}
 
 QString ReadViewerSetting(const QString& key) {
   return SettingsFile().GetString(QLatin1String(kViewerSection), key, ViewerSettingDefault(key));
 }
 
-int ReadViewerSettingInt(const QString& key) { return DecimalValue(ReadViewerSetting(key)); }
+int ReadViewerSettingInt(const QString& key) {
+  return DecimalValue(ReadViewerSetting(key));
+}
 
 bool WriteViewerSetting(const QString& key, const QString& value) {
   return SettingsFile().WriteString(QLatin1String(kViewerSection), key, value.isNull() ? QString("") : value);
@@ -126,8 +140,12 @@ bool HasViewerSetting(const QString& key) {
   return SettingsFile().GetString(QLatin1String(kViewerSection), key, absent) != absent;
 }
 
-int LanguageForLocale(const QLocale& locale) { return locale.language() == QLocale::Korean ? 0 : 1; }
+int LanguageForLocale(const QLocale& locale) {
+  return locale.language() == QLocale::Korean ? 0 : 1;
+}
 
-void ApplyCodePageSetting() { SetAnsiCodePage(ReadViewerSetting(QLatin1String(setting::kAnsiCodePage))); }
+void ApplyCodePageSetting() {
+  SetAnsiCodePage(ReadViewerSetting(QLatin1String(setting::kAnsiCodePage)));
+}
 
 }  // namespace kv

@@ -57,7 +57,8 @@ FtpServer UpdateServerFromSettings() {
   return s;
 }
 
-FtpClient::FtpClient(FtpServer server, const std::atomic<bool>& cancel) : server_(std::move(server)), cancel_(cancel) {
+FtpClient::FtpClient(FtpServer server, const std::atomic<bool>& cancel)
+    : server_(std::move(server)), cancel_(cancel) {
   static std::once_flag once;
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   curl_ = curl_easy_init();
@@ -97,15 +98,20 @@ FtpResult FtpClient::Perform() {
       });
   const CURLcode code = curl_easy_perform(curl);
   switch (code) {
-    case CURLE_OK: return FtpResult::Ok;
-    case CURLE_ABORTED_BY_CALLBACK: return FtpResult::Cancelled;
-    case CURLE_OPERATION_TIMEDOUT: return cancel_.load() ? FtpResult::Cancelled : FtpResult::TimedOut;
+    case CURLE_OK:
+      return FtpResult::Ok;
+    case CURLE_ABORTED_BY_CALLBACK:
+      return FtpResult::Cancelled;
+    case CURLE_OPERATION_TIMEDOUT:
+      return cancel_.load() ? FtpResult::Cancelled : FtpResult::TimedOut;
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_COULDNT_CONNECT:
     case CURLE_LOGIN_DENIED:
     case CURLE_WEIRD_SERVER_REPLY:
-    case CURLE_URL_MALFORMAT: return FtpResult::CannotConnect;
-    default: return cancel_.load() ? FtpResult::Cancelled : FtpResult::Failed;
+    case CURLE_URL_MALFORMAT:
+      return FtpResult::CannotConnect;
+    default:
+      return cancel_.load() ? FtpResult::Cancelled : FtpResult::Failed;
   }
 }
 

@@ -33,7 +33,8 @@ QByteArray DecodeText(const QByteArray& text) {
 QByteArray ParseEd25519PublicKey(const QString& text) {
   const QByteArray bytes = DecodeText(text.toLatin1());
   if (bytes.size() == 32) return bytes;
-  if (bytes.size() == kSpkiPrefix.size() + 32 && bytes.startsWith(kSpkiPrefix)) return bytes.mid(kSpkiPrefix.size());
+  if (bytes.size() == kSpkiPrefix.size() + 32 && bytes.startsWith(kSpkiPrefix))
+    return bytes.mid(kSpkiPrefix.size());
   return {};
 }
 
@@ -52,12 +53,14 @@ SignatureCheck VerifyDetachedSignature(const QString& file, const QString& publi
   const QByteArray message = data.readAll();
 
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> pkey(
-      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, reinterpret_cast<const unsigned char*>(key.constData()),
+      EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr,
+                                  reinterpret_cast<const unsigned char*>(key.constData()),
                                   static_cast<size_t>(key.size())),
       &EVP_PKEY_free);
   if (!pkey) return SignatureCheck::NoKey;
   std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> ctx(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return SignatureCheck::Bad;
+  if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1)
+    return SignatureCheck::Bad;
   const int ok = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature.constData()),
                                   static_cast<size_t>(signature.size()),
                                   reinterpret_cast<const unsigned char*>(message.constData()),

@@ -21,9 +21,12 @@ QString TempPath(const QString& folder, const QString& name) {
 UpdateEnd EndOf(FtpResult r, UpdateOutcome& out) {
   out.timedOut = r == FtpResult::TimedOut;
   switch (r) {
-    case FtpResult::CannotConnect: return UpdateEnd::CannotConnect;
-    case FtpResult::Cancelled: return UpdateEnd::Cancelled;
-    default: return UpdateEnd::Failed;
+    case FtpResult::CannotConnect:
+      return UpdateEnd::CannotConnect;
+    case FtpResult::Cancelled:
+      return UpdateEnd::Cancelled;
+    default:
+      return UpdateEnd::Failed;
   }
 }
 
@@ -158,8 +161,8 @@ UpdateOutcome RunViewerUpdate(const FtpServer& server, int language, const QStri
   progress(100);
 
   out.signature = VerifyDetachedSignature(out.programPath, publicKey);
-  const QFileDevice::Permissions readable = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                            QFileDevice::ReadGroup | QFileDevice::ReadOther;
+  const QFileDevice::Permissions readable =
+      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
   if (out.signature == SignatureCheck::Good) {
     QFile::setPermissions(out.programPath,
                           readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);

@@ -18,10 +18,13 @@ const QString& ViewerMarkerPrefix() {
 
 }  // namespace
 
-QString ViewerVersion() { return QStringLiteral(KV_VERSION); }
+QString ViewerVersion() {
+  return QStringLiteral(KV_VERSION);
+}
 
 QString FirmwareFolder(int language) {
-  return language == 0 ? QStringLiteral("/download/fw/Kestrivane") : QStringLiteral("/download/fw/Kestrivane/ENG");
+  return language == 0 ? QStringLiteral("/download/fw/Kestrivane")
+                       : QStringLiteral("/download/fw/Kestrivane/ENG");
 }
 
 QString ViewerFolder(int language) {
@@ -41,15 +44,21 @@ std::optional<QString> PlainBaseName(const QByteArray& listed) {
   return name;
 }
 
-bool IsFirmwareMarker(const QString& name) { return name.contains(QLatin1String(kFirmwareMarker)); }
-QString FirmwareMarkerVersion(const QString& name) { return name.mid(14, 5); }
+bool IsFirmwareMarker(const QString& name) {
+  return name.contains(QLatin1String(kFirmwareMarker));
+}
+QString FirmwareMarkerVersion(const QString& name) {
+  return name.mid(14, 5);
+}
 
 bool IsFirmwareFile(const QString& name) {
   return name.contains(QLatin1String("boot")) || name.contains(QLatin1String("app")) ||
          name.contains(QLatin1String("Zuze"));
 }
 
-bool IsViewerMarker(const QString& name) { return name.contains(ViewerMarkerPrefix()); }
+bool IsViewerMarker(const QString& name) {
+  return name.contains(ViewerMarkerPrefix());
+}
 
 QString ViewerMarkerVersion(const QString& name) {
   const qsizetype at = name.indexOf(ViewerMarkerPrefix());

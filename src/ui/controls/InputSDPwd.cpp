@@ -1,8 +1,8 @@
 #include "ui/controls/InputSDPwd.h"
 
+#include "settings/TextTable.h"
 #include "ui/controls/DialogStyle.h"
 #include "ui/controls/PasswordDialog.h"
-#include "settings/TextTable.h"
 
 #include <QFormLayout>
 #include <QGroupBox>

@@ -1,8 +1,8 @@
 #include "ui/controls/MsgBox.h"
 
+#include "settings/TextTable.h"
 #include "ui/controls/DialogStyle.h"
 #include "ui/controls/Skin.h"
-#include "settings/TextTable.h"
 
 #include <QApplication>
 #include <QPainter>

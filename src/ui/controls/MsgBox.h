@@ -1,6 +1,6 @@
 #pragma once
-#include "ui/controls/MsgBoxPlan.h"
 #include "platform/Prompts.h"
+#include "ui/controls/MsgBoxPlan.h"
 
 #include <QDialog>
 #include <QTimer>

@@ -1,8 +1,8 @@
 #include "ui/controls/SDDrive.h"
 
 #include "common/Messages.h"
-#include "ui/controls/DialogStyle.h"
 #include "settings/TextTable.h"
+#include "ui/controls/DialogStyle.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

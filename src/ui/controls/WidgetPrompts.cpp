@@ -23,7 +23,8 @@ template <typename Dialog, typename Read>
 auto RunOnce(Dialog* dialog, Read read) {
   // Centred over the window it belongs to (or the screen), whatever the window manager does.
   dialog->adjustSize();
-  const QWidget* anchor = dialog->parentWidget() ? dialog->parentWidget()->window() : QApplication::activeWindow();
+  const QWidget* anchor =
+      dialog->parentWidget() ? dialog->parentWidget()->window() : QApplication::activeWindow();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const QRect area = anchor ? anchor->frameGeometry() : (screen ? screen->availableGeometry() : QRect());
   if (area.isValid()) dialog->move(area.center() - dialog->rect().center());

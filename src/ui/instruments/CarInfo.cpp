@@ -1,8 +1,8 @@
 #include "ui/instruments/CarInfo.h"
 
 #include "common/Messages.h"
-#include "ui/controls/DialogStyle.h"
 #include "settings/TextTable.h"
+#include "ui/controls/DialogStyle.h"
 
 #include <QCloseEvent>
 #include <QMouseEvent>
@@ -42,15 +42,25 @@ void CCarInfo::StartUpdates() {
   if (!closed_) StartTimer(TIMER_VALUES, 1000);
 }
 
-void CCarInfo::StopUpdates() { StopTimer(TIMER_VALUES); }
+void CCarInfo::StopUpdates() {
+  StopTimer(TIMER_VALUES);
+}
 
-bool CCarInfo::TimerRunning(int id) const { return timers_.Running(id); }
+bool CCarInfo::TimerRunning(int id) const {
+  return timers_.Running(id);
+}
 
-void CCarInfo::StartTimer(int id, int periodMs) { timers_.Start(id, periodMs); }
+void CCarInfo::StartTimer(int id, int periodMs) {
+  timers_.Start(id, periodMs);
+}
 
-void CCarInfo::StopTimer(int id) { timers_.Stop(id); }
+void CCarInfo::StopTimer(int id) {
+  timers_.Stop(id);
+}
 
-void CCarInfo::StopAllTimers() { timers_.StopAll(); }
+void CCarInfo::StopAllTimers() {
+  timers_.StopAll();
+}
 
 void CCarInfo::StartCheck() {
   StopTimer(TIMER_START_CHECK);

@@ -1,7 +1,7 @@
 #pragma once
-#include "platform/NamedTimers.h"
 #include <QPoint>
 #include <QWidget>
+#include "platform/NamedTimers.h"
 
 #include <functional>
 

@@ -58,7 +58,9 @@ void CDashboard::ClearDashboard() {
   Q_EMIT Changed();
 }
 
-void CDashboard::ClearTimeBar() { Q_EMIT Changed(); }
+void CDashboard::ClearTimeBar() {
+  Q_EMIT Changed();
+}
 
 void CDashboard::UpdateTimeLabels(const QString& elapsed, const QString& total) {
   labels_[1186] = elapsed;
@@ -126,8 +128,12 @@ void CDashboard::ShowGraphColumnValues(int column) {
   Q_EMIT Changed();
 }
 
-void CDashboard::OnGravityButton() { SwitchGraph(1); }
-void CDashboard::OnSpeedButton() { SwitchGraph(0); }
+void CDashboard::OnGravityButton() {
+  SwitchGraph(1);
+}
+void CDashboard::OnSpeedButton() {
+  SwitchGraph(0);
+}
 
 void CDashboard::SwitchGraph(int mode) {
   graphMode = mode;
@@ -164,7 +170,8 @@ void CDashboard::Paint(QPainter& painter, const DashboardInputs& in) const {
 
   // The scale follows the graph shown.
   const Skin& skin = Skin::Current();
-  painter.drawPixmap(area::kScaleStrip.topLeft(), graphMode == 1 ? skin.GScale() : skin.SpeedScale(speedUnitKmh));
+  painter.drawPixmap(area::kScaleStrip.topLeft(),
+                     graphMode == 1 ? skin.GScale() : skin.SpeedScale(speedUnitKmh));
   painter.drawPixmap(area::kGraphPanel.topLeft(), skin.GraphBackground());
   if (lastGraph_.hasMedia) {
     const double len = static_cast<double>(lastGraph_.lengthMs) / 1000.0;
@@ -179,7 +186,8 @@ void CDashboard::Paint(QPainter& painter, const DashboardInputs& in) const {
   painter.restore();
 }
 
-void CDashboard::DrawDashText(QPainter& painter, const QString& text, const QColor& colour, int x, int y) const {
+void CDashboard::DrawDashText(QPainter& painter, const QString& text, const QColor& colour, int x,
+                              int y) const {
   painter.setFont(dashFont_);
   painter.setPen(colour);
   painter.setBackgroundMode(Qt::TransparentMode);
@@ -243,7 +251,8 @@ void CDashboard::DrawChannelNotice(QPainter& painter, const DashboardInputs& in)
   if (in.language == 4)
     painter.fillRect(area::kRearVideo, Qt::black);
   else
-    painter.drawPixmap(area::kRearVideo.topLeft(), Skin::Current().ChannelNotice(Skin::Channel::Rear, in.language));
+    painter.drawPixmap(area::kRearVideo.topLeft(),
+                       Skin::Current().ChannelNotice(Skin::Channel::Rear, in.language));
 }
 
 }  // namespace kv

@@ -88,7 +88,7 @@ class CDashboard : public QObject {
   bool xLabelShown_ = false;
   QFont dashFont_;
   std::optional<double> speedSeconds_;  // the playing time of the needle; none until the first sample
-  DashboardInputs lastGraph_;    // what the graph was last refreshed for
+  DashboardInputs lastGraph_;           // what the graph was last refreshed for
   std::optional<int> cursorX_;
   std::array<Polyline, 3> gravity_;
   GraphColumnValues columns_;  // of the last gravity graph, for clicks on the graph

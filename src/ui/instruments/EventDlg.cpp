@@ -2,13 +2,13 @@
 
 #include "common/Folders.h"
 #include "common/Messages.h"
-#include "ui/controls/DialogStyle.h"
 #include "platform/DataRoot.h"
 #include "platform/DriveTable.h"
 #include "platform/Prompts.h"
 #include "settings/BIniFile.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
+#include "ui/controls/DialogStyle.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -30,7 +30,7 @@ namespace {
 // Indexes into the report text group.
 constexpr int kTextTitle = 0, kTextFolder = 1, kTextDate = 2, kTextTime = 3, kTextFactor = 4, kTextTotal = 5,
               kTextSave = 6;
-constexpr int kTextNumberHeading = 4;  // "NO." in the list headers
+constexpr int kTextNumberHeading = 4;           // "NO." in the list headers
 constexpr int kTextSearch = 4, kTextClose = 5;  // buttons
 
 constexpr std::array<int, 7> kColumnWidths = {65, 100, 120, 66, 66, 66, 100};
@@ -97,10 +97,11 @@ CEventDlg::CEventDlg(char sdDrive, QWidget* parent, std::function<void()> onFirs
   }
   // The light list of the report sits in the dark window; its own sheet keeps the dialog's one
   // from reaching it.
-  list_->setStyleSheet(QStringLiteral("QTreeWidget { background-color: rgb(241,241,241); color: #000000;"
-                                      " selection-background-color: #e8913a; selection-color: #ffffff; }"
-                                      "QHeaderView::section { background-color: #3a3e45; color: #e6e8eb;"
-                                      " border: 0; border-right: 1px solid #25282d; padding: 3px; }"));
+  list_->setStyleSheet(
+      QStringLiteral("QTreeWidget { background-color: rgb(241,241,241); color: #000000;"
+                     " selection-background-color: #e8913a; selection-color: #ffffff; }"
+                     "QHeaderView::section { background-color: #3a3e45; color: #e6e8eb;"
+                     " border: 0; border-right: 1px solid #25282d; padding: 3px; }"));
   QPalette palette = list_->palette();
   palette.setColor(QPalette::Base, kListBackground);
   list_->setPalette(palette);
@@ -238,7 +239,8 @@ void CEventDlg::ShowNextRows() {
     QList<QTreeWidgetItem*> items;
     items.reserve(static_cast<qsizetype>(portion.rows.size()));
     for (EventReportRow& row : portion.rows) {
-      auto* item = new QTreeWidgetItem(QStringList{row.number, row.date, row.time, row.x, row.y, row.z, row.factor});
+      auto* item =
+          new QTreeWidgetItem(QStringList{row.number, row.date, row.time, row.x, row.y, row.z, row.factor});
       for (int c = 0; c < static_cast<int>(kColumnWidths.size()); ++c) {
         item->setTextAlignment(c, Qt::AlignCenter);
         item->setBackground(c, kTextBackground);
@@ -259,7 +261,8 @@ void CEventDlg::ShowNextRows() {
   report_.rowsLeftOut = portion.rowsLeftOut;
   report_.filesLeftOut = portion.filesLeftOut;
   StopLoading();
-  if (report_.rowsLeftOut > 0 || report_.filesLeftOut > 0) ShowPlainMessage(EventRowsLeftOutText(report_, GetLanguage()));
+  if (report_.rowsLeftOut > 0 || report_.filesLeftOut > 0)
+    ShowPlainMessage(EventRowsLeftOutText(report_, GetLanguage()));
 }
 
 void CEventDlg::ShowCounters() {

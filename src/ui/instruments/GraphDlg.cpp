@@ -29,8 +29,12 @@ const QColor kAxisColours[3] = {QColor(0, 0, 255), QColor(0, 255, 0), QColor(128
 const QColor kSpeedTrace(0, 0, 255);
 
 // Window y of a G value and of a speed in km/h, as the traces draw them.
-qreal GravityY(qreal g) { return 126 - 41 * g; }
-qreal SpeedY(qreal kmh) { return 206 - 0.82 * kmh; }
+qreal GravityY(qreal g) {
+  return 126 - 41 * g;
+}
+qreal SpeedY(qreal kmh) {
+  return 206 - 0.82 * kmh;
+}
 
 // A 51 x 220 strip: the unit at the top and each (text, window y) mark against the plot's edge.
 QPixmap PaintScale(const QString& unit, const std::vector<std::pair<QString, qreal>>& marks) {
@@ -110,10 +114,10 @@ CGraphDlg::CGraphDlg(const RecordingInfo& info, qint64 lengthMs, int graphMode, 
   close_->setText(QStringLiteral("\u00D7"));
   close_->setAutoRaise(true);
   close_->setGeometry(QRect(kCloseAt, QSize(30, 24)));
-  close_->setStyleSheet(QStringLiteral(
-      "QToolButton { color: #e6e8eb; background: transparent; border: none; font-size: 18px; }"
-      "QToolButton:hover { color: #e8913a; }"
-      "QToolButton:pressed { color: #8a5a2c; }"));
+  close_->setStyleSheet(
+      QStringLiteral("QToolButton { color: #e6e8eb; background: transparent; border: none; font-size: 18px; }"
+                     "QToolButton:hover { color: #e8913a; }"
+                     "QToolButton:pressed { color: #8a5a2c; }"));
   connect(close_, &QToolButton::clicked, this, &QDialog::accept);
 }
 

@@ -59,10 +59,14 @@ CMapDlg::~CMapDlg() = default;
 
 QPushButton* CMapDlg::Button(int id) const {
   switch (id) {
-    case 1153: return refresh_;
-    case 1185: return capture_;
-    case 1013: return print_;
-    default: return nullptr;
+    case 1153:
+      return refresh_;
+    case 1185:
+      return capture_;
+    case 1013:
+      return print_;
+    default:
+      return nullptr;
   }
 }
 
@@ -95,7 +99,9 @@ bool CMapDlg::ShowCurrentPosition() {
   return true;
 }
 
-void CMapDlg::ClearOverlay() { page_.CallScript(QStringLiteral("clear_overlay"), QString()); }
+void CMapDlg::ClearOverlay() {
+  page_.CallScript(QStringLiteral("clear_overlay"), QString());
+}
 
 void CMapDlg::ShowBrowser(bool hidden) {
   browserHidden_ = hidden;
@@ -103,7 +109,9 @@ void CMapDlg::ShowBrowser(bool hidden) {
   update();
 }
 
-void CMapDlg::DrawOfflinePicture() { update(QRect(kBrowserShown)); }
+void CMapDlg::DrawOfflinePicture() {
+  update(QRect(kBrowserShown));
+}
 
 void CMapDlg::paintEvent(QPaintEvent*) {
   if (!browserHidden_) return;
@@ -111,11 +119,17 @@ void CMapDlg::paintEvent(QPaintEvent*) {
   p.drawPixmap(kBrowserShown, Skin::Current().MapOffline(GetLanguage()));
 }
 
-QImage CMapDlg::MapPicture() { return grab(kBrowserShown).toImage(); }
+QImage CMapDlg::MapPicture() {
+  return grab(kBrowserShown).toImage();
+}
 
-void CMapDlg::CaptureMap() { CaptureMapPicture(MapPicture()); }
+void CMapDlg::CaptureMap() {
+  CaptureMapPicture(MapPicture());
+}
 
-void CMapDlg::PrintMap() { PrintMapPicture(MapPicture()); }
+void CMapDlg::PrintMap() {
+  PrintMapPicture(MapPicture());
+}
 
 void CMapDlg::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

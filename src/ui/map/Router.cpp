@@ -34,7 +34,9 @@ constexpr QRect kBrowserArea(12, 44, 588, 642);
 constexpr int kPanelX = 612;
 constexpr int kPanelWidth = 323;
 
-QString Entry(int n) { return TextEntry(n, GetLanguage()); }
+QString Entry(int n) {
+  return TextEntry(n, GetLanguage());
+}
 
 // Result rows: caption entry, value control, unit control (0: none).
 struct ResultRow {
@@ -283,7 +285,8 @@ void CRouter::SetReading(bool reading) {
     setCursor(Qt::WaitCursor);
   else
     unsetCursor();
-  for (QWidget* w : std::initializer_list<QWidget*>{buttons_[1009], buttons_[1004], buttons_[1005], slider_, trips_})
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{buttons_[1009], buttons_[1004], buttons_[1005], slider_, trips_})
     w->setEnabled(!reading);
 }
 
@@ -360,9 +363,10 @@ void CRouter::ShowEndPoints() {
 void CRouter::ShowRoute() {
   if (selectedTrip_ < 0 || selectedTrip_ >= static_cast<int>(log_.trips.size())) return;
   const QStringList args = RoutePointArgs(log_.records, log_.trips[static_cast<size_t>(selectedTrip_)]);
-  page_.CallScript(QStringLiteral("show_route"), args, [self = QPointer<CRouter>(this)](bool ok, const QVariant&) {
-    if (self && !ok) ShowMessage(kMsgScriptError);
-  });
+  page_.CallScript(QStringLiteral("show_route"), args,
+                   [self = QPointer<CRouter>(this)](bool ok, const QVariant&) {
+                     if (self && !ok) ShowMessage(kMsgScriptError);
+                   });
 }
 
 void CRouter::AddTracePoint(PointKind kind) {
@@ -375,7 +379,8 @@ void CRouter::AddTracePoint(PointKind kind) {
     page_.CallScript(QStringLiteral("end_route"), fields);
     return;
   }
-  page_.CallScript(kind == PointKind::Start ? QStringLiteral("start_route") : QStringLiteral("on_set_route2"), fields);
+  page_.CallScript(kind == PointKind::Start ? QStringLiteral("start_route") : QStringLiteral("on_set_route2"),
+                   fields);
   // fields: steps, longitude, latitude, …
   longitude_ = fields.value(1);
   latitude_ = fields.value(2);
@@ -471,10 +476,17 @@ void CRouter::ResetTrace() {
 
 void CRouter::timerEvent(QTimerEvent* event) {
   switch (timers_.IdOf(event)) {
-    case TIMER_END_POINTS: ShowEndPoints(); break;
-    case TIMER_TRACE: TraceTick(); break;
-    case TIMER_LOAD_PAGE: LoadMapPage(); break;
-    default: break;
+    case TIMER_END_POINTS:
+      ShowEndPoints();
+      break;
+    case TIMER_TRACE:
+      TraceTick();
+      break;
+    case TIMER_LOAD_PAGE:
+      LoadMapPage();
+      break;
+    default:
+      break;
   }
 }
 
@@ -489,7 +501,8 @@ void CRouter::SetMarkerHidden(bool hidden) {
 
 void CRouter::SetTimeShown(bool shown) {
   timeShown_ = shown;
-  if (cursor_.current >= 0) page_.CallScript(shown ? QStringLiteral("OpenInfo") : QStringLiteral("CloseInfo"), QString());
+  if (cursor_.current >= 0)
+    page_.CallScript(shown ? QStringLiteral("OpenInfo") : QStringLiteral("CloseInfo"), QString());
   ShowMessage(shown ? kMsgDrivingTimeShown : kMsgDrivingTimeHidden);
   buttons_[1172]->setVisible(!shown);
   buttons_[1177]->setVisible(shown);
@@ -523,11 +536,17 @@ void CRouter::ShowTraceTexts() {
 
 // ---- capture, print, close ----
 
-QImage CRouter::Picture() { return grab(rect()).toImage(); }
+QImage CRouter::Picture() {
+  return grab(rect()).toImage();
+}
 
-void CRouter::CaptureWindow() { CaptureMapPicture(Picture()); }
+void CRouter::CaptureWindow() {
+  CaptureMapPicture(Picture());
+}
 
-void CRouter::PrintWindow() { PrintMapPicture(Picture()); }
+void CRouter::PrintWindow() {
+  PrintMapPicture(Picture());
+}
 
 void CRouter::ResetState() {
   log_ = {};

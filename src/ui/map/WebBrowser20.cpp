@@ -20,8 +20,9 @@ CreateWebViewFunction LoadModule() {
     // root the map stays without pages (its windows still open) unless the user has chosen to run
     // the engine without its sandbox.
     if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
-      qWarning("The map's web engine does not run as root with its sandbox: start the viewer as a normal "
-               "user, or set QTWEBENGINE_DISABLE_SANDBOX=1 to run it without the sandbox.");
+      qWarning(
+          "The map's web engine does not run as root with its sandbox: start the viewer as a normal "
+          "user, or set QTWEBENGINE_DISABLE_SANDBOX=1 to run it without the sandbox.");
       return nullptr;
     }
     const QString installed = QDir::cleanPath(QCoreApplication::applicationDirPath() +
@@ -63,9 +64,13 @@ void CWebBrowser20::Navigate(const QString& url) {
   QTimer::singleShot(0, this, [this, url] { Q_EMIT DocumentComplete(QUrl(url)); });
 }
 
-QUrl CWebBrowser20::Url() const { return view_ ? view_->Url() : QUrl(); }
+QUrl CWebBrowser20::Url() const {
+  return view_ ? view_->Url() : QUrl();
+}
 
-CWebBrowser20* CWebBrowser20::Document() { return loaded_ && view_ ? this : nullptr; }
+CWebBrowser20* CWebBrowser20::Document() {
+  return loaded_ && view_ ? this : nullptr;
+}
 
 void CWebBrowser20::SetPageConfigScript(const QString& source) {
   if (view_) view_->SetConfigScript(source);

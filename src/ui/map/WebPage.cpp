@@ -15,21 +15,25 @@ bool CWebPage::AttachDocument(CWebBrowser20* document) {
   return true;
 }
 
-void CWebPage::DetachDocument() { m_spDoc = nullptr; }
+void CWebPage::DetachDocument() {
+  m_spDoc = nullptr;
+}
 
 bool CWebPage::GetScript(CWebBrowser20*& script) const {
   script = m_spDoc.data();
   return script != nullptr;
 }
 
-void CWebPage::CallScript(const QString& function, Done done) { CallScript(function, QStringList{}, std::move(done)); }
+void CWebPage::CallScript(const QString& function, Done done) {
+  CallScript(function, QStringList{}, std::move(done));
+}
 
 void CWebPage::CallScript(const QString& function, const QString& arg, Done done) {
   CallScript(function, QStringList{arg}, std::move(done));
 }
 
-void CWebPage::CallScript(const QString& function, const QString& arg1, const QString& arg2, const QString& arg3,
-                          Done done) {
+void CWebPage::CallScript(const QString& function, const QString& arg1, const QString& arg2,
+                          const QString& arg3, Done done) {
   CallScript(function, QStringList{arg1, arg2, arg3}, std::move(done));
 }
 
@@ -53,6 +57,8 @@ void CWebPage::CallScript(const QString& function, const QStringList& args, Done
   });
 }
 
-void CWebPage::SetError(const QString& text) { lastError_ = JsCallErrorText(text); }
+void CWebPage::SetError(const QString& text) {
+  lastError_ = JsCallErrorText(text);
+}
 
 }  // namespace kv

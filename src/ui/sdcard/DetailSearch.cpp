@@ -22,7 +22,9 @@
 namespace kv {
 namespace {
 
-QString Text(int entry) { return TextEntry(entry, GetLanguage()); }
+QString Text(int entry) {
+  return TextEntry(entry, GetLanguage());
+}
 
 // "YYYYMMDD" split by fixed positions, as the keys are stored.
 QDate DateOf(const QString& text) {
@@ -37,7 +39,8 @@ QTime TimeOf(const QString& text) {
 
 }  // namespace
 
-CDetailSearch::CDetailSearch(char sdDrive, Hooks hooks, QWidget* parent) : QDialog(parent), hooks_(std::move(hooks)) {
+CDetailSearch::CDetailSearch(char sdDrive, Hooks hooks, QWidget* parent)
+    : QDialog(parent), hooks_(std::move(hooks)) {
   setStyleSheet(SdDialogStyleSheet());
   setModal(true);
   setObjectName(QStringLiteral("detailSearch"));
@@ -119,10 +122,13 @@ CDetailSearch::CDetailSearch(char sdDrive, Hooks hooks, QWidget* parent) : QDial
   endTime_->setTime(TimeOf(ReadViewerSetting(QLatin1String(setting::kSearchEndTime))));
 }
 
-QString CDetailSearch::Folder() const { return folder_->text(); }
+QString CDetailSearch::Folder() const {
+  return folder_->text();
+}
 
 void CDetailSearch::ChooseFolder() {
-  const QString chosen = BrowseForFolderFrom(folder_->text(), GetText(kTextMessages, kMsgSelectFolder).trimmed());
+  const QString chosen =
+      BrowseForFolderFrom(folder_->text(), GetText(kTextMessages, kMsgSelectFolder).trimmed());
   folder_->setText(chosen);
   if (!chosen.isEmpty()) WriteViewerSetting(QLatin1String(setting::kSearchPath), chosen);
 }
@@ -144,10 +150,14 @@ void CDetailSearch::Search() {
     ShowMessage(kMsgNoSearchedFile);
   else
     hooks_.play(result.matches);
-  WriteViewerSetting(QLatin1String(setting::kSearchStartDate), startDate_->date().toString(QStringLiteral("yyyyMMdd")));
-  WriteViewerSetting(QLatin1String(setting::kSearchStartTime), startTime_->time().toString(QStringLiteral("HHmmss")));
-  WriteViewerSetting(QLatin1String(setting::kSearchEndDate), endDate_->date().toString(QStringLiteral("yyyyMMdd")));
-  WriteViewerSetting(QLatin1String(setting::kSearchEndTime), endTime_->time().toString(QStringLiteral("HHmmss")));
+  WriteViewerSetting(QLatin1String(setting::kSearchStartDate),
+                     startDate_->date().toString(QStringLiteral("yyyyMMdd")));
+  WriteViewerSetting(QLatin1String(setting::kSearchStartTime),
+                     startTime_->time().toString(QStringLiteral("HHmmss")));
+  WriteViewerSetting(QLatin1String(setting::kSearchEndDate),
+                     endDate_->date().toString(QStringLiteral("yyyyMMdd")));
+  WriteViewerSetting(QLatin1String(setting::kSearchEndTime),
+                     endTime_->time().toString(QStringLiteral("HHmmss")));
   WriteViewerSettingInt(QLatin1String(setting::kSearchStartCheck), useStart ? 1 : 0);
   WriteViewerSettingInt(QLatin1String(setting::kSearchEndCheck), useEnd ? 1 : 0);
   if (count > 0) accept();

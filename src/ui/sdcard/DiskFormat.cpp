@@ -17,7 +17,9 @@
 namespace kv {
 namespace {
 
-QString Text(int entry) { return TextEntry(entry, GetLanguage()); }
+QString Text(int entry) {
+  return TextEntry(entry, GetLanguage());
+}
 
 QLineEdit* Field(const QString& name, QWidget* parent) {
   auto* field = new QLineEdit(parent);
@@ -95,7 +97,9 @@ CDiskFormat::CDiskFormat(char letter, QWidget* parent)
   Refresh();
 }
 
-int CDiskFormat::Open() { return exec(); }
+int CDiskFormat::Open() {
+  return exec();
+}
 
 void CDiskFormat::Refresh() {
   facts_ = DiskTools::QueryVolume(letter_);

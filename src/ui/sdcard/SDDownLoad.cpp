@@ -9,8 +9,8 @@
 #include "sdcard/SdRecordings.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
-#include "ui/sdcard/SdStyle.h"
 #include "ui/sdcard/DiskFormat.h"
+#include "ui/sdcard/SdStyle.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,7 +30,9 @@
 namespace kv {
 namespace {
 
-QString Text(int entry) { return TextEntry(entry, GetLanguage()); }
+QString Text(int entry) {
+  return TextEntry(entry, GetLanguage());
+}
 
 constexpr std::array<int, 5> kColumnWidths = {70, 96, 76, 100, 500};
 
@@ -129,11 +131,12 @@ QWidget* CSDDownLoad::BuildPlayListPage() {
   list_->header()->setStretchLastSection(true);
   list_->header()->setSectionsMovable(false);
   for (int c = 0; c < 5; ++c) list_->setColumnWidth(c, kColumnWidths[static_cast<size_t>(c)]);
-  list_->setStyleSheet(QStringLiteral("QTreeWidget { background-color: rgb(241,241,241); color: #000000;"
-                                      " alternate-background-color: rgb(231,231,231);"
-                                      " selection-background-color: #e8913a; selection-color: #ffffff; }"
-                                      "QHeaderView::section { background-color: #3a3e45; color: #e6e8eb;"
-                                      " border: 0; border-right: 1px solid #25282d; padding: 3px; }"));
+  list_->setStyleSheet(
+      QStringLiteral("QTreeWidget { background-color: rgb(241,241,241); color: #000000;"
+                     " alternate-background-color: rgb(231,231,231);"
+                     " selection-background-color: #e8913a; selection-color: #ffffff; }"
+                     "QHeaderView::section { background-color: #3a3e45; color: #e6e8eb;"
+                     " border: 0; border-right: 1px solid #25282d; padding: 3px; }"));
 
   auto* all = Button(82, QStringLiteral("selectAll"), page);
   auto* none = Button(83, QStringLiteral("deselectAll"), page);
@@ -251,8 +254,9 @@ void CSDDownLoad::Prepare() {
     correctErrors_->setChecked(true);
     scanDrive_->setChecked(false);
   }
-  list_->setHeaderLabels({GetText(kTextListHeaders, 4), GetText(kTextListHeaders, 5), GetText(kTextListHeaders, 6),
-                          GetText(kTextListHeaders, 7), GetText(kTextListHeaders, 8)});
+  list_->setHeaderLabels({GetText(kTextListHeaders, 4), GetText(kTextListHeaders, 5),
+                          GetText(kTextListHeaders, 6), GetText(kTextListHeaders, 7),
+                          GetText(kTextListHeaders, 8)});
   list_->headerItem()->setTextAlignment(1, Qt::AlignCenter);
   list_->headerItem()->setTextAlignment(2, Qt::AlignCenter);
   list_->headerItem()->setTextAlignment(3, Qt::AlignCenter);
@@ -315,7 +319,8 @@ void CSDDownLoad::EnumerateSdRecordings(int category) {
   rows.reserve(paths.size());
   for (int n = 0; n < paths.size(); ++n) {
     const SdRow row = MakeSdRow(n, paths[n]);
-    auto* item = new QTreeWidgetItem({row.number, row.date, row.time, GetText(kTextListHeaders, row.type), row.path});
+    auto* item =
+        new QTreeWidgetItem({row.number, row.date, row.time, GetText(kTextListHeaders, row.type), row.path});
     for (int c = 1; c <= 3; ++c) item->setTextAlignment(c, Qt::AlignCenter);
     item->setCheckState(0, Qt::Checked);
     rows << item;
@@ -328,7 +333,8 @@ void CSDDownLoad::SelectAll() {
 }
 
 void CSDDownLoad::DeselectAll() {
-  for (int i = 0; i < list_->topLevelItemCount(); ++i) list_->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
+  for (int i = 0; i < list_->topLevelItemCount(); ++i)
+    list_->topLevelItem(i)->setCheckState(0, Qt::Unchecked);
 }
 
 void CSDDownLoad::Reverse() {

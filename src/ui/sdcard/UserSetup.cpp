@@ -22,7 +22,9 @@
 namespace kv {
 namespace {
 
-QString Text(int entry) { return TextEntry(entry, GetLanguage()); }
+QString Text(int entry) {
+  return TextEntry(entry, GetLanguage());
+}
 
 QComboBox* List(const QString& name, const QStringList& entries, QWidget* parent) {
   auto* list = new QComboBox(parent);

@@ -233,10 +233,17 @@ void CProgramInfo::Finished(int run, bool firmware, const UpdateOutcome& outcome
     return QStringLiteral("★ %1 %2").arg(GetText(kTextProgramInfo, label), outcome.version);
   };
   switch (outcome.end) {
-    case UpdateEnd::Cancelled: break;
-    case UpdateEnd::CannotConnect: ShowMessage(kMsgNoInternet); break;
-    case UpdateEnd::VersionIsCurrent: ShowMessage(kMsgVersionIsNewest); break;
-    case UpdateEnd::Failed: ShowMessage(kMsgDownloadFailed); break;
+    case UpdateEnd::Cancelled:
+      break;
+    case UpdateEnd::CannotConnect:
+      ShowMessage(kMsgNoInternet);
+      break;
+    case UpdateEnd::VersionIsCurrent:
+      ShowMessage(kMsgVersionIsNewest);
+      break;
+    case UpdateEnd::Failed:
+      ShowMessage(kMsgDownloadFailed);
+      break;
     case UpdateEnd::Unverified: {
       MessageRequest request;
       request.text = UnverifiedViewerText(outcome.signature, outcome.programPath, GetLanguage());
@@ -286,6 +293,8 @@ void CProgramInfo::OnClose() {
   QDialog::reject();
 }
 
-void CProgramInfo::reject() { OnClose(); }
+void CProgramInfo::reject() {
+  OnClose();
+}
 
 }  // namespace kv

@@ -25,7 +25,8 @@ class CProgramInfo : public QDialog {
   Q_OBJECT
  public:
   // `runNewViewer` is called with the downloaded program after the user agreed to start it.
-  CProgramInfo(SdDiscovery& sd, std::function<void(const QString& program)> runNewViewer, QWidget* parent = nullptr);
+  CProgramInfo(SdDiscovery& sd, std::function<void(const QString& program)> runNewViewer,
+               QWidget* parent = nullptr);
   ~CProgramInfo() override;
 
   // What an opening does: texts, hidden progress bars, the drive list and the card's version, and
