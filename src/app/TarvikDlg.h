@@ -38,8 +38,9 @@ QPoint MainWindowPlacement(const QRect& screen);
 // The main window: two video areas, the play list, the seek bar, the transport and tool buttons
 // and the dashboard. It owns the players and delegates to the playback control, the play list and
 // the card discovery.
-class CTarvikDlg : public QWidget, public PlaybackView {
+class CTarvikDlg final : public QWidget, public PlaybackView {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CTarvikDlg)
  public:
   // The players are made by the caller (real ones in the program, fakes in tests) and owned here.
   CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<PlayerBase> rear, QWidget* parent = nullptr);

@@ -6,8 +6,9 @@ namespace kv {
 
 // One channel's picture: the player delivers frames fitted into this widget and the widget paints
 // the latest one, centred. Without a frame it shows the skin's notice for an absent channel.
-class VideoArea : public QWidget {
+class VideoArea final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(VideoArea)
  public:
   VideoArea(QPixmap absentNotice, QWidget* parent = nullptr);
 

@@ -11,8 +11,9 @@ namespace kv {
 // active picture (the played part of the channel; the thumb while dragged). It tells its owner
 // about the user's moves through two signals that are always delivered later from the event loop,
 // never from inside the mouse or key handler.
-class CBitmapSlider : public QWidget {
+class CBitmapSlider final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CBitmapSlider)
 
  public:
   // Passed as the transparent colour: take the colour of the given pixel instead. Opaque black

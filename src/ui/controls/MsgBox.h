@@ -15,8 +15,9 @@ namespace kv {
 // OK, OK and Cancel, or no button at all. Without buttons it is the wait box: it runs its work
 // once, shortly after it opens, and closes with OK. It can also close itself with OK after two
 // seconds. Escape counts as Cancel and does nothing when no Cancel is shown.
-class CMsgBox : public QDialog {
+class CMsgBox final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CMsgBox)
 
  public:
   explicit CMsgBox(QWidget* parent = nullptr);

@@ -1,5 +1,5 @@
 #pragma once
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -14,6 +14,7 @@ namespace kv {
 // characters, OK (and Cancel), and the focus put into the field half a second after opening.
 class PasswordDialog : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(PasswordDialog)
 
  public:
   using Check = std::function<bool(const QString&)>;

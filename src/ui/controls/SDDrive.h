@@ -11,8 +11,9 @@ namespace kv {
 
 // The drive chooser: a drop-down of the writable card drives. OK with an entry chosen closes
 // with that entry; OK with an empty list keeps the window open; Cancel closes with nothing.
-class CSDDrive : public QDialog {
+class CSDDrive final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CSDDrive)
 
  public:
   // Lists the drives and gives the index to preselect.

@@ -10,8 +10,9 @@ namespace kv {
 
 // A button drawn only from its skin faces. It never takes the focus, so the Enter key never
 // presses it. Transport buttons switch between an idle and a playing image set.
-class SkinButton : public QAbstractButton {
+class SkinButton final : public QAbstractButton {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(SkinButton)
 
  public:
   using Faces = std::array<QPixmap, 4>;  // indexed by Skin::Face

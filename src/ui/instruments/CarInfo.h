@@ -11,8 +11,9 @@ namespace kv {
 // window really does is open, look half a second later whether there is data, and (in Korean)
 // tell the user there is none. The gauges, graphs and the OBD log it would show with data are
 // not built: with no source they could never be reached.
-class CCarInfo : public QWidget {
+class CCarInfo final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CCarInfo)
 
  public:
   // The window's timers.

@@ -23,8 +23,9 @@ QString StartEventFolder(char sdDrive);
 // dominant axis, and the report saved as a text file. The files are read on a worker thread and
 // the rows listed a portion at a time, so a full card never stops the window; closing the window
 // or choosing another folder ends the reading.
-class CEventDlg : public QDialog {
+class CEventDlg final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CEventDlg)
 
  public:
   // `onFirstFile` runs when a folder turns out to hold an event file (the main window lets go of

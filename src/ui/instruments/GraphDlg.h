@@ -14,8 +14,9 @@ namespace kv {
 // The graph of the open recording at 11 px per second over the whole media: the three G traces
 // or the speed trace, as the dashboard shows it. A caption-less, round-cornered pop-up that is
 // moved by dragging anywhere and changes nothing.
-class CGraphDlg : public QDialog {
+class CGraphDlg final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CGraphDlg)
  public:
   CGraphDlg(const RecordingInfo& info, qint64 lengthMs, int graphMode, bool speedUnitKmh,
             QWidget* parent = nullptr);

@@ -14,8 +14,9 @@ struct RecordingInfo;
 // The map window: the language's map page, told the playing recording's position on the main
 // window's map ticks. Without a connection the browser shrinks away and the offline picture
 // shows in its place. Closing only hides it; the main window keeps it for the whole run.
-class CMapDlg : public QWidget {
+class CMapDlg final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CMapDlg)
  public:
   // `info` is the main window's drive data of the playing recording.
   explicit CMapDlg(const RecordingInfo& info, QWidget* parent = nullptr);

@@ -24,8 +24,9 @@ class SdDiscovery;
 // The driving-route window: opens a driving log of the card, lists its trips, shows a trip's
 // statistics and route on the map page, and traces the trip record by record with the date,
 // time, position and address of each point.
-class CRouter : public QWidget {
+class CRouter final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CRouter)
  public:
   enum TimerId : int {
     TIMER_END_POINTS = 256,  // 10 ms after a trip is chosen: its ends and its line

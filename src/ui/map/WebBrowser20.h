@@ -14,8 +14,9 @@ class WebViewBackend;
 // The browser control of the map and route windows. Making the first one loads the web engine
 // module and starts the engine, which is why only those windows make one, and only when they
 // open. Without the module the control stays empty and every navigation ends without a document.
-class CWebBrowser20 : public QWidget {
+class CWebBrowser20 final : public QWidget {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CWebBrowser20)
  public:
   explicit CWebBrowser20(QWidget* parent = nullptr);
   ~CWebBrowser20() override;

@@ -13,8 +13,9 @@ namespace kv {
 
 // The detail search window: the front recordings of a folder tree whose time lies in a range
 // go into the play list, and playing starts.
-class CDetailSearch : public QDialog {
+class CDetailSearch final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CDetailSearch)
  public:
   struct Hooks {
     // Empties the play list.

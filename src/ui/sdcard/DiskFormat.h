@@ -14,8 +14,9 @@ namespace kv {
 // The format window of one card: its capacity, file system and allocation unit, the unit it
 // will get, its name, and Format. The format runs in a child process; the window stays
 // responsive and shows what runs, but cannot be closed until the format has ended.
-class CDiskFormat : public QDialog {
+class CDiskFormat final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CDiskFormat)
  public:
   CDiskFormat(char letter, QWidget* parent = nullptr);
 

@@ -21,8 +21,9 @@ class SdDiscovery;
 // The SD window: the card's recordings by category into the play list, and the pages that
 // format and check the card. The main window keeps one and opens it again and again; its drive
 // letter survives between openings.
-class CSDDownLoad : public QDialog {
+class CSDDownLoad final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CSDDownLoad)
  public:
   struct Hooks {
     // Whether a recording has been opened for playing in this run (no format then).

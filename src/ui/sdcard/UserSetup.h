@@ -14,8 +14,9 @@ class QRadioButton;
 namespace kv {
 
 // The device settings window: the camera's setup.ini on the card, and its clock file.
-class CUserSetup : public QDialog {
+class CUserSetup final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CUserSetup)
  public:
   // `chooseDrive` runs the drive chooser and gives the chosen drive letter, 0 when cancelled.
   CUserSetup(char sdDrive, std::function<char()> chooseDrive, QWidget* parent = nullptr);

@@ -13,8 +13,9 @@ namespace kv {
 
 // The settings window: capture and decryption folders, language, route markers and their
 // interval, speed unit. Save writes the settings file and has the main window apply it at once.
-class CEnvSet : public QDialog {
+class CEnvSet final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CEnvSet)
  public:
   // `volumeLevel` is written back with the rest; `applied` runs after the save with whether the
   // language changed (the main window reloads its settings, texts and pictures).

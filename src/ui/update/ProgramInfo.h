@@ -21,8 +21,9 @@ class SdDiscovery;
 // The program information window: the viewer's and the card's firmware versions, and the two
 // updates from the update server, each downloaded on a worker thread of its own, one at a time.
 // The main window keeps one and opens it again and again.
-class CProgramInfo : public QDialog {
+class CProgramInfo final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CProgramInfo)
  public:
   // `runNewViewer` is called with the downloaded program after the user agreed to start it.
   CProgramInfo(SdDiscovery& sd, std::function<void(const QString& program)> runNewViewer,
