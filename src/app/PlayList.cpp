@@ -3,8 +3,8 @@
 #include "common/FileNameTable.h"
 #include "common/FileNames.h"
 #include "common/Messages.h"
+#include "common/TextTable.h"
 #include "platform/Prompts.h"
-#include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 
 #include <QEvent>

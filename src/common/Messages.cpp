@@ -1,7 +1,7 @@
 #include "common/Messages.h"
 
+#include "common/TextTable.h"
 #include "platform/Prompts.h"
-#include "settings/TextTable.h"
 
 namespace kv {
 

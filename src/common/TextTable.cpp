@@ -1,4 +1,4 @@
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 
 #include <atomic>
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "common/FileNameTable.h"
 #include "common/FileNames.h"
 #include "common/Geodesy.h"
+#include "common/TextTable.h"
 #include "platform/ProfileFile.h"
-#include "settings/TextTable.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "settings/EnvSetValues.h"
 
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "settings/ViewerSettings.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
 #include "player/VideoPlayer.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
 

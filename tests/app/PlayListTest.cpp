@@ -2,7 +2,7 @@
 
 #include "common/Messages.h"
 #include "platform/Prompts.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
 

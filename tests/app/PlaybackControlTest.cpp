@@ -7,7 +7,7 @@
 #include "crypto/WorkingCopies.h"
 #include "platform/Prompts.h"
 #include "recording/RecordingFixture.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "support/TempDir.h"
 
 #include "app/FakePlayer.h"

@@ -5,7 +5,7 @@
 #include "platform/Prompts.h"
 #include "player/VideoPlayer.h"
 #include "recording/DashboardGeometry.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
 #include "ui/controls/SkinButton.h"

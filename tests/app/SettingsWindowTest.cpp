@@ -3,7 +3,7 @@
 #include "app/TarvikDlg.h"
 #include "platform/Prompts.h"
 #include "player/VideoPlayer.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
 #include "ui/controls/SkinButton.h"

@@ -3,7 +3,7 @@
 #include "platform/Prompts.h"
 #include "recording/ByteSource.h"
 #include "recording/RecordingFixture.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "support/TempDir.h"
 
 #include <QFile>

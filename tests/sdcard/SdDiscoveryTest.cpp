@@ -1,7 +1,7 @@
 #include "sdcard/SdDiscovery.h"
 
 #include "platform/Prompts.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "support/TempDir.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "platform/DataRoot.h"
 #include "recording/EventFiles.h"
 #include "settings/BIniFile.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -8,7 +8,7 @@
 #include "platform/TextCodec.h"
 #include "recording/ByteSource.h"
 #include "recording/RecordingInfo.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 
 #include <QDateTime>
 #include <QFileInfo>

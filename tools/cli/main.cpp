@@ -3,7 +3,7 @@
 
 #include "platform/DataRoot.h"
 #include "platform/DriveTable.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "settings/ViewerSettings.h"
 
 #include <QCoreApplication>

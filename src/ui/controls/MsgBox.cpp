@@ -1,6 +1,6 @@
 #include "ui/controls/MsgBox.h"
 
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "ui/controls/DialogStyle.h"
 #include "ui/controls/Skin.h"
 

@@ -1,7 +1,7 @@
 #include "ui/controls/SDDrive.h"
 
 #include "common/Messages.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "ui/controls/DialogStyle.h"
 
 #include <QComboBox>

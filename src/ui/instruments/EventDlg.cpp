@@ -2,11 +2,11 @@
 
 #include "common/Folders.h"
 #include "common/Messages.h"
+#include "common/TextTable.h"
 #include "platform/DataRoot.h"
 #include "platform/DriveTable.h"
 #include "platform/Prompts.h"
 #include "settings/BIniFile.h"
-#include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/DialogStyle.h"
 

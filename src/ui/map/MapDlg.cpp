@@ -1,9 +1,9 @@
 #include "ui/map/MapDlg.h"
 
 #include "common/Messages.h"
+#include "common/TextTable.h"
 #include "map/MapPages.h"
 #include "recording/RecordingInfo.h"
-#include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/Skin.h"
 #include "ui/map/MapPicture.h"

@@ -1,11 +1,11 @@
 #include "ui/map/Router.h"
 
 #include "common/Messages.h"
+#include "common/TextTable.h"
 #include "map/MapPages.h"
 #include "platform/DriveTable.h"
 #include "platform/Prompts.h"
 #include "sdcard/SdDiscovery.h"
-#include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/DialogStyle.h"
 #include "ui/map/MapPicture.h"

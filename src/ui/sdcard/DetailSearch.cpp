@@ -2,9 +2,9 @@
 
 #include "common/Folders.h"
 #include "common/Messages.h"
+#include "common/TextTable.h"
 #include "platform/DriveTable.h"
 #include "sdcard/DetailSearch.h"
-#include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/sdcard/SdStyle.h"
 

@@ -1,8 +1,8 @@
 #include "ui/sdcard/DiskFormat.h"
 
 #include "common/Messages.h"
+#include "common/TextTable.h"
 #include "sdcard/FormatRules.h"
-#include "settings/TextTable.h"
 #include "ui/sdcard/SdStyle.h"
 
 #include <QCheckBox>

@@ -2,8 +2,8 @@
 
 #include "common/Folders.h"
 #include "common/Messages.h"
+#include "common/TextTable.h"
 #include "platform/DriveTable.h"
-#include "settings/TextTable.h"
 #include "ui/sdcard/SdStyle.h"
 
 #include <QButtonGroup>

@@ -2,7 +2,7 @@
 
 #include "common/Folders.h"
 #include "common/Messages.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "ui/controls/DialogStyle.h"
 
 #include <QButtonGroup>

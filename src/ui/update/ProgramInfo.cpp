@@ -2,11 +2,11 @@
 
 #include "common/Internet.h"
 #include "common/Messages.h"
+#include "common/TextTable.h"
 #include "platform/DataRoot.h"
 #include "platform/DriveTable.h"
 #include "platform/Prompts.h"
 #include "sdcard/SdDiscovery.h"
-#include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/DialogStyle.h"
 #include "update/UpdateRules.h"

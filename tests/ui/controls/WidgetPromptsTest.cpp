@@ -1,7 +1,7 @@
 #include "ui/controls/WidgetPrompts.h"
 
 #include "ui/controls/MsgBox.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "support/TempDir.h"
 
 #include <QApplication>

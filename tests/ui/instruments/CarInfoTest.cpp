@@ -2,7 +2,7 @@
 
 #include "common/Messages.h"
 #include "platform/Prompts.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 
 #include <QPushButton>
 #include <QSignalSpy>

@@ -3,7 +3,7 @@
 #include "common/Messages.h"
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
 

@@ -4,7 +4,7 @@
 #include "platform/Prompts.h"
 #include "settings/BIniFile.h"
 #include "settings/ViewerSettings.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "support/TempDir.h"
 #include "ui/map/MapDlg.h"
 #include "ui/map/Router.h"

@@ -7,7 +7,7 @@
 #include "recording/RecordingInfo.h"
 #include "sdcard/SdDiscovery.h"
 #include "settings/BIniFile.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"

@@ -1,7 +1,7 @@
 #include "common/Messages.h"
 #include "platform/Prompts.h"
 #include "sdcard/SdDiscovery.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
 #include "ui/sdcard/DetailSearch.h"

@@ -5,7 +5,7 @@
 #include "platform/Prompts.h"
 #include "sdcard/SdDiscovery.h"
 #include "settings/BIniFile.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
 #include "update/FtpFixture.h"
