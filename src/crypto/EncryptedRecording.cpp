@@ -3,26 +3,17 @@
 #include "common/Messages.h"
 #include "common/RecordingFormat.h"
 #include "crypto/Cipher.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 #include <QByteArrayView>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <QSaveFile>
 
 #include <algorithm>
 #include <cstring>
-
-#ifdef __linux__
-#include <fcntl.h>
-#include <linux/msdos_fs.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <cerrno>
-#endif
 
 namespace kv {
 namespace {
@@ -60,18 +51,6 @@ bool CopyRest(QFile& from, QSaveFile& to) {
     if (to.write(buffer.constData(), got) != got) return false;
   }
 }
-
-#ifdef __linux__
-// Cameras read FAT cards; there the password file carries the hidden attribute. Other file
-// systems have no such attribute, so failure is not an error.
-void SetFatHidden(int fd) {
-  __u32 attributes = 0;
-  if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0) {
-    attributes |= ATTR_HIDDEN;
-    ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes);
-  }
-}
-#endif
 
 bool IsAsciiLetterOrDigit(QChar c) {
   const char16_t u = c.unicode();
@@ -170,54 +149,17 @@ int WritePasswordFileAt(const QString& target, const QString& password) {
   const QByteArray bytes = PasswordFileBytes(ToAnsi(password));
   if (bytes.size() != 16) return kMsgFailSetPassword;
   if (target.isEmpty() || QDir::isRelativePath(target)) return kMsgNoSdOrWriteProtected;
-#ifdef __linux__
   const QFileInfo file(QDir::cleanPath(target));
-  const QFileInfo folder(file.path());
-  const QByteArray name = QFile::encodeName(file.fileName());
-  const QByteArray folderName = QFile::encodeName(folder.fileName());
-  if (name.isEmpty() || folderName.isEmpty()) return kMsgNoSdOrWriteProtected;
-
-  // The folder above the file's folder (the card's root) must exist; only the last folder is
-  // made. From there on everything goes through descriptors, so a link put on the card (as the
-  // folder, as the file, or swapped in meanwhile) is never followed for a write or a mode change.
-  const int parent = ::open(QFile::encodeName(folder.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (parent < 0) return kMsgNoSdOrWriteProtected;
-  ::mkdirat(parent, folderName.constData(), 0755);
-  const int dir = ::openat(parent, folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  ::close(parent);
-  if (dir < 0) return kMsgNoSdOrWriteProtected;
-
-  // The probe of the card is the new file itself, under a fresh name; it replaces the password
-  // file by a rename only when whole, so a failure never leaves a cut one behind.
-  QByteArray temporary;
-  int fd = -1;
-  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = ".passwd_" + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
-    fd = ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0 && errno != EEXIST) break;
+  // The password file is hidden on FAT cards, as the camera writes it.
+  switch (ReplaceFileInFolder(file.path(), file.fileName(), bytes, NewFileAttributes::FatHidden)) {
+    case ReplaceResult::Written:
+      return -1;
+    case ReplaceResult::NoFolder:
+      return kMsgNoSdOrWriteProtected;
+    case ReplaceResult::Refused:
+      break;
   }
-  if (fd < 0) {
-    ::close(dir);
-    return kMsgNoSdOrWriteProtected;
-  }
-  int result = -1;
-  struct stat existing {};
-  if (::fstatat(dir, name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(existing.st_mode)) {
-    result = kMsgFailSetPassword;  // a link, a folder, a FIFO: not ours to replace
-  } else if (::write(fd, bytes.constData(), 16) != 16 || ::fsync(fd) != 0) {
-    result = kMsgFailSetPassword;
-  } else {
-    SetFatHidden(fd);
-  }
-  ::close(fd);
-  if (result < 0 && ::renameat(dir, temporary.constData(), dir, name.constData()) != 0)
-    result = kMsgFailSetPassword;
-  if (result >= 0) ::unlinkat(dir, temporary.constData(), 0);
-  ::close(dir);
-  return result;
-#else
   return kMsgFailSetPassword;
-#endif
 }
 
 bool WritePlainCopy(const QString& source, const std::array<uint8_t, 128>& plainHeader,

@@ -2,8 +2,11 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
+#include <linux/msdos_fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -24,6 +27,16 @@ void ClearNonBlocking(int fd) {
 
 QIODevice::OpenMode AccessOf(QIODevice::OpenMode mode) {
   return mode & (QIODevice::ReadWrite | QIODevice::Append);
+}
+
+// Cameras read FAT cards, where a file can carry the hidden attribute. Other file systems have no
+// such attribute, so failure is not an error.
+void SetFatHidden(int fd) {
+  __u32 attributes = 0;
+  if (::ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, &attributes) == 0) {
+    attributes |= ATTR_HIDDEN;
+    ::ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes);
+  }
 }
 
 }  // namespace
@@ -86,6 +99,49 @@ bool CreateNewFile(QFile& file, const QString& path, mode_t permissions) {
     return false;
   }
   return true;
+}
+
+ReplaceResult ReplaceFileInFolder(const QString& folder, const QString& name, const QByteArray& bytes,
+                                  NewFileAttributes attributes) {
+  const QFileInfo folderInfo(QDir::cleanPath(folder));
+  const QByteArray fileName = Native(name);
+  const QByteArray folderName = Native(folderInfo.fileName());
+  if (fileName.isEmpty() || fileName.contains('/') || folderName.isEmpty()) return ReplaceResult::NoFolder;
+
+  const int parent = ::open(Native(folderInfo.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (parent < 0) return ReplaceResult::NoFolder;
+  ::mkdirat(parent, folderName.constData(), 0755);
+  const int dir = ::openat(parent, folderName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  ::close(parent);
+  if (dir < 0) return ReplaceResult::NoFolder;
+
+  QByteArray temporary;
+  int fd = -1;
+  const QByteArray stem = Native(QFileInfo(name).completeBaseName());
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = '.' + stem + '_' + QByteArray::number(QRandomGenerator::global()->generate(), 36) + ".tmp";
+    fd = ::openat(dir, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    ::close(dir);
+    return ReplaceResult::NoFolder;
+  }
+  bool written = false;
+  struct stat existing {};
+  if (::fstatat(dir, fileName.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 &&
+      !S_ISREG(existing.st_mode)) {
+    // a link, a folder, a FIFO: not ours to replace
+  } else if (::write(fd, bytes.constData(), static_cast<size_t>(bytes.size())) == bytes.size() &&
+             ::fsync(fd) == 0) {
+    if (attributes == NewFileAttributes::FatHidden) SetFatHidden(fd);
+    written = true;
+  }
+  ::close(fd);
+  if (written && ::renameat(dir, temporary.constData(), dir, fileName.constData()) != 0) written = false;
+  if (!written) ::unlinkat(dir, temporary.constData(), 0);
+  ::close(dir);
+  return written ? ReplaceResult::Written : ReplaceResult::Refused;
 }
 
 bool IsPlainFile(const QString& path) {

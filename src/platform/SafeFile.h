@@ -30,6 +30,19 @@ int OpenRegularFd(const QString& path, int flags, Links links = Links::Refuse);
 // and opened for writing in `file`, which owns the descriptor.
 bool CreateNewFile(QFile& file, const QString& path, mode_t permissions);
 
+// Writes `bytes` as the file `name` in `folder`, whole or not at all. The folder's parent must
+// exist; only the folder itself is made when missing. From there on everything goes through
+// descriptors, so a link (as the folder, as the file, or swapped in meanwhile) is never followed
+// for a write or a mode change. The bytes go into a new file under a fresh name in the folder,
+// which is the probe that the folder can be written and replaces `name` by a rename only when
+// written and synced. An existing `name` that is not a regular file is not replaced.
+// NoFolder: the folder cannot be reached or written (no medium, write-protected); Refused: the
+// rest. FatHidden marks the file hidden where the file system keeps such an attribute.
+enum class ReplaceResult { Written, NoFolder, Refused };
+enum class NewFileAttributes { None, FatHidden };
+ReplaceResult ReplaceFileInFolder(const QString& folder, const QString& name, const QByteArray& bytes,
+                                  NewFileAttributes attributes = NewFileAttributes::None);
+
 // lstat: what is at `path` itself, a link not followed.
 bool IsPlainFile(const QString& path);
 bool IsPlainFolder(const QString& path);
