@@ -18,9 +18,6 @@
 #include <QFileInfo>
 #include <QtEndian>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -37,12 +34,9 @@ using PlainHeader = std::array<uint8_t, 128>;
 // A new empty working copy only we can read (the copies hold the user's footage); a link standing
 // in its place is removed, never followed.
 bool CreateEmptyWorkFile(const QString& path) {
-  const QByteArray name = QFile::encodeName(path);
-  ::unlink(name.constData());
-  const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  ::close(fd);
-  return true;
+  QFile::remove(path);  // a link is removed itself, never its target
+  QFile file;
+  return CreateNewFile(file, path, 0600);
 }
 
 // Where the tail of a camera recording starts: right after its media box, which follows ftyp.

@@ -350,11 +350,15 @@ TEST_F(WorkingCopiesTest, AFifoNamedLikeARecordingIsNotOpened) {
 }
 
 TEST_F(WorkingCopiesTest, ResetAndDeleteFiles) {
-  home_.Write(QStringLiteral("DecodedFrontData.dat"), "old front");
+  // A link standing in a copy's place is replaced, never written through.
+  const QString other = home_.Write(QStringLiteral("other"), "kept");
+  ASSERT_TRUE(QFile::link(other, FrontWorkCopyPath()));
   home_.Write(QStringLiteral("DecodedRearData.dat"), "old rear");
   copies_.ResetFiles();
+  EXPECT_EQ(test::TempHome::Read(other), "kept");
   for (const QString& copy : {FrontWorkCopyPath(), RearWorkCopyPath()}) {
     EXPECT_TRUE(QFileInfo(copy).isFile());
+    EXPECT_FALSE(QFileInfo(copy).isSymLink());
     EXPECT_EQ(QFileInfo(copy).size(), 0);
     EXPECT_FALSE(QFileInfo(copy).permissions().testAnyFlags(QFileDevice::ReadOther | QFileDevice::ReadGroup));
   }
