@@ -1,5 +1,6 @@
 #include "ui/map/WebBrowser20.h"
 
+#include "platform/Privileges.h"
 #include "ui/map/WebViewBackend.h"
 
 #include <QCoreApplication>
@@ -7,8 +8,6 @@
 #include <QFileInfo>
 #include <QLibrary>
 #include <QTimer>
-
-#include <unistd.h>
 
 namespace kv {
 namespace {
@@ -19,7 +18,7 @@ CreateWebViewFunction LoadModule() {
     // The web engine ends the whole process when it is started as root with its sandbox on. As
     // root the map stays without pages (its windows still open) unless the user has chosen to run
     // the engine without its sandbox.
-    if (::geteuid() == 0 && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
+    if (RunsAsRoot() && !qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")) {
       qWarning(
           "The map's web engine does not run as root with its sandbox: start the viewer as a normal "
           "user, or set QTWEBENGINE_DISABLE_SANDBOX=1 to run it without the sandbox.");
