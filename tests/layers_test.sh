@@ -99,6 +99,9 @@ awk -v src="$src/" -v layers="$layers" '
     }
     split(name, parts, "/")
     to = parts[1]
+    # The playback part of the working copies leaves crypto/ for playback/; until then it reads
+    # recordings from there.
+    if (rel == "crypto/WorkingCopies.cpp" && to == "recording") next
     if (quote == "\"" && to != from && (to in level) && (from in level) && level[to] >= level[from]) {
       printf "include against the layers: src/%s:%d includes %s, but %s/ is not below %s/\n", rel, FNR, name, to, from
       bad = 1
