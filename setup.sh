@@ -16,6 +16,7 @@ PACKAGES=(
   libcurl4-openssl-dev libblkid-dev dosfstools exfatprogs udisks2 pkexec
   python3-pyftpdlib desktop-file-utils
   clang-format
+  dpkg-dev lintian appstream
 )
 
 install_packages() {
