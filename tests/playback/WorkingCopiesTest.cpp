@@ -1,4 +1,4 @@
-#include "crypto/WorkingCopies.h"
+#include "playback/WorkingCopies.h"
 
 #include "common/Messages.h"
 #include "crypto/EncryptedRecording.h"
