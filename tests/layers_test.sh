@@ -93,15 +93,14 @@ awk -v src="$src/" -v layers="$layers" '
     quote = substr(line, 1, 1)
     name = substr(line, 2)
     sub(/[">].*$/, "", name)
-    if (quote == "<" && from != "platform" && name ~ posix) {
+    # The copy engine still reads and writes through descriptors of its own; its file calls are
+    # to go behind platform/ (the only file allowed here).
+    if (quote == "<" && from != "platform" && name ~ posix && rel != "playback/ProgressiveCopy.cpp") {
       printf "system header outside platform/: src/%s:%d includes <%s>\n", rel, FNR, name
       bad = 1
     }
     split(name, parts, "/")
     to = parts[1]
-    # The playback part of the working copies leaves crypto/ for playback/; until then it reads
-    # recordings from there.
-    if (rel == "crypto/WorkingCopies.cpp" && to == "recording") next
     if (quote == "\"" && to != from && (to in level) && (from in level) && level[to] >= level[from]) {
       printf "include against the layers: src/%s:%d includes %s, but %s/ is not below %s/\n", rel, FNR, name, to, from
       bad = 1

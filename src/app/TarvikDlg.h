@@ -1,8 +1,8 @@
 #pragma once
 #include "app/PlayList.h"
-#include "app/PlaybackControl.h"
-#include "app/PlaybackView.h"
-#include "crypto/WorkingCopies.h"
+#include "playback/PlaybackControl.h"
+#include "playback/PlaybackView.h"
+#include "playback/WorkingCopies.h"
 #include "recording/EventFiles.h"
 #include "recording/RecordingInfo.h"
 #include "sdcard/SdDiscovery.h"
@@ -155,6 +155,7 @@ class CTarvikDlg final : public QWidget, public PlaybackView {
   bool mapOpen_ = false;
   bool overlayCleared_ = false;  // the first recording of the run cleared the map's drawings
   QPointer<CRouter> router_;
+  bool routeOpen_ = false;  // DRIVE opened it and its CLOSE has not run
   int markRoute_ = 1;
   bool closed_ = false;
 };

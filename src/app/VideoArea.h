@@ -5,7 +5,8 @@
 namespace kv {
 
 // One channel's picture: the player delivers frames fitted into this widget and the widget paints
-// the latest one, centred. Without a frame it shows the skin's notice for an absent channel.
+// the latest one, centred. Without a frame it is idle (a plain dark picture), or, while a
+// recording without this channel is open, it shows the skin's notice for an absent channel.
 class VideoArea final : public QWidget {
   Q_OBJECT
   Q_DISABLE_COPY_MOVE(VideoArea)
@@ -16,6 +17,9 @@ class VideoArea final : public QWidget {
   int FramesShown() const { return framesShown_; }
   // The notice of an absent channel in another language.
   void SetAbsentNotice(QPixmap notice);
+  // The open recording lacks this channel (false again when nothing is open).
+  void SetAbsent(bool absent);
+  bool Absent() const { return absent_; }
 
  public Q_SLOTS:
   void ShowFrame(const QImage& frame);
@@ -28,6 +32,7 @@ class VideoArea final : public QWidget {
   QImage frame_;
   QPixmap absentNotice_;
   int framesShown_ = 0;
+  bool absent_ = false;
 };
 
 }  // namespace kv
