@@ -1,10 +1,10 @@
 #include "sdcard/DeviceSetup.h"
 
+#include "common/TextTable.h"
 #include "platform/ProfileFile.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 #include "settings/BIniFile.h"
-#include "settings/TextTable.h"
 
 #include <QDir>
 #include <QFile>

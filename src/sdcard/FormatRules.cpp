@@ -1,6 +1,6 @@
 #include "sdcard/FormatRules.h"
 
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 
 namespace kv {
 

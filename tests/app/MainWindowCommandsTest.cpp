@@ -4,7 +4,7 @@
 #include "app/VideoArea.h"
 #include "common/Messages.h"
 #include "platform/Prompts.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "support/TempDir.h"
 #include "ui/controls/Skin.h"
 #include "ui/instruments/CarInfo.h"
