@@ -1,10 +1,10 @@
 #include "app/Capture.h"
 
-#include "playback/PlaybackControl.h"
 #include "common/CaptureNames.h"
 #include "common/Messages.h"
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
+#include "playback/PlaybackControl.h"
 #include "player/PlayerBase.h"
 #include "settings/ViewerSettings.h"
 
