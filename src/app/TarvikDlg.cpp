@@ -9,10 +9,12 @@
 #include "common/Folders.h"
 #include "common/Internet.h"
 #include "common/Messages.h"
+#include "crypto/Decryption.h"
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
 #include "platform/VolumeWatcher.h"
 #include "player/PlayerBase.h"
+#include "sdcard/CardPassword.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/BitmapSlider.h"
@@ -527,7 +529,7 @@ void CTarvikDlg::NetCheck() {
 void CTarvikDlg::Decryption() {
   const bool playing = control_->Leading().GetState() == PlayerState::Playing;
   if (!DecryptionAllowed(control_->busy, playing, list_.RowCount(), list_.GetSelectedItem())) return;
-  copies_.DecryptAndSave(list_.PathAt(list_.GetSelectedItem()));
+  DecryptAndSave(list_.PathAt(list_.GetSelectedItem()));
 }
 
 void CTarvikDlg::Close() {
