@@ -1,5 +1,6 @@
 #include "crypto/Decryption.h"
 
+#include "common/FileNames.h"
 #include "common/Messages.h"
 #include "common/RecordingFormat.h"
 #include "crypto/EncryptedRecording.h"
@@ -102,12 +103,8 @@ void DecryptAndSave(const QString& selectedPath) {
   const QString output = DecryptedPath(folder, selectedPath);
   if (SavePlainCopy(selectedPath, output, password)) written << output;
 
-  // The rear recording: "drf0" becomes "drf1" in the file name only, never in folder names.
-  const QFileInfo selected(selectedPath);
-  QString name = selected.fileName();
-  if (name.contains(QStringLiteral("drf0"))) {
-    const QString second =
-        selected.dir().filePath(name.replace(QStringLiteral("drf0"), QStringLiteral("drf1")));
+  // The rear recording, when the selected one is a front recording.
+  if (const QString second = RearRecordingPath(selectedPath); !second.isEmpty()) {
     if (IsEncryptedRecording(second) == 1) {
       const std::optional<HiddenParts> rearParts = ReadHiddenParts(second);
       const QByteArray rearPassword = rearParts ? FilePassword(*rearParts) : QByteArray();

@@ -1,6 +1,6 @@
 // Commands of the main window that open other windows, with players that need no video.
-#include "app/TarvikDlg.h"
 #include "FakePlayer.h"
+#include "app/TarvikDlg.h"
 #include "common/Messages.h"
 #include "platform/Prompts.h"
 #include "support/TempDir.h"
@@ -68,7 +68,8 @@ TEST_F(MainWindowCommandsTest, EventLogSearchesTheCardFirst) {
     auto* dialog = qobject_cast<CEventDlg*>(QApplication::activeModalWidget());
     if (!dialog || dialog->IsLoading()) return;
     poll.stop();
-    if (auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("events"))) rows = list->topLevelItemCount();
+    if (auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("events")))
+      rows = list->topLevelItemCount();
     dialog->close();
   });
   poll.start(5);
