@@ -38,13 +38,15 @@ void MapFollower::OnPhaseChanged(PlaybackPhase from, PlaybackPhase to) {
   }
 }
 
+// The off-line picture shows whether or not something plays; the page reload and the position
+// ticks only matter while something does (the start of a pair starts the ticks).
 void MapFollower::NetCheck() {
-  if (!view_.MapShown() || !control_.SomethingPlayingOrPaused()) return;
+  if (!view_.MapShown()) return;
   if (IsInternetConnected()) {
     if (online_ != Online::Yes) {
       online_ = Online::Yes;
       view_.ShowMapOnline(true);
-      timers_.Start(TIMER_MAP_START, 1000);
+      if (control_.SomethingPlayingOrPaused()) timers_.Start(TIMER_MAP_START, 1000);
     }
   } else if (online_ != Online::No) {
     timers_.Stop(TIMER_MAP_UPDATE);

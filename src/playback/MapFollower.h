@@ -20,11 +20,11 @@ class MapView {
   virtual void ShowMapOnline(bool online) = 0;
 };
 
-// Keeps the map window on the pair's position while it plays. Every 3 s it looks whether the
-// internet is there (only while the map window is open and something plays): when it comes, the
-// map page is loaded a second later and the marker then follows every `interval` ms; when it
-// goes, the off-line picture is shown. It listens to the playback control's phases; the control
-// knows nothing of it.
+// Keeps the map window on the pair's position while it plays. Every 3 s, while the map window is
+// open, it looks whether the internet is there: when it comes, the map is shown (and, while
+// something plays, its page is loaded a second later and the marker then follows every
+// `interval` ms); when it goes, the off-line picture is shown. It listens to the playback control's phases;
+// the control knows nothing of it.
 class MapFollower : public QObject {
   Q_OBJECT
  public:

@@ -157,7 +157,7 @@ TEST_F(PlaybackTest, ALoneRearRecordingPlays) {
   ASSERT_TRUE(
       WaitFor([&] { return w.RearPlayer().GetState() == PlayerState::Playing && !w.Playback().Busy(); }));
   EXPECT_FALSE(w.Playback().FrontPresent());
-  EXPECT_FALSE(w.FrontArea().isVisible());
+  EXPECT_TRUE(w.FrontArea().Absent());
   ASSERT_TRUE(WaitFor([&] { return w.RearArea().FramesShown() > 0; }));
 }
 
