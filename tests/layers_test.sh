@@ -61,16 +61,16 @@ platform 0
 common 1
 settings 2
 crypto 3
-recording 3
-map 3
-sdcard 3
-update 3
-player 4
-playback 5
-export 5
-ui 6
-app 7
-webengine 7
+recording 4
+map 4
+sdcard 4
+update 4
+player 5
+playback 6
+export 6
+ui 7
+app 8
+webengine 8
 '
 sources=$(find "$src" \( -name '*.h' -o -name '*.cpp' \) -type f | sort)
 # shellcheck disable=SC2086  # the tree's paths hold no blanks
