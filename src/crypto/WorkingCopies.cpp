@@ -231,8 +231,8 @@ std::shared_ptr<ProgressiveCopy> WorkingCopies::StartCopy(const QString& source,
     }
   }
   if (!encrypted) {
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly) || IsPlainRecording(file) == 0) {
+    QFile file;
+    if (!OpenRegularFile(file, source, QIODevice::ReadOnly, Links::Follow) || IsPlainRecording(file) == 0) {
       result = isFront ? Start::Failed : Start::Started;
       return nullptr;
     }
@@ -418,11 +418,8 @@ void WorkingCopies::DecryptAndSave(const QString& selectedPath) {
   // This command always asks, whatever was accepted for playback.
   if (!AskPassword(1)) return;
   const QByteArray confirmed = filePassword_[1];
-  // Plain copies of the user's footage: the default folder is the user's only.
-  if (QDir::cleanPath(folder) == QDir::cleanPath(DefaultDecryptionFolder()))
-    MakeFolders(folder, 0700);
-  else
-    QDir().mkpath(folder);
+  // Plain copies of the user's footage: a folder made for them is the user's only.
+  MakeFolders(folder, 0700);
 
   QStringList written;
   const QString output = DecryptedPath(folder, selectedPath);

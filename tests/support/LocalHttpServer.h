@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -19,6 +20,8 @@ class LocalHttpServer : public QObject {
     bool respond = true;
     QByteArray body;
     QByteArray type = "text/xml; charset=utf-8";
+    // Above 0: the body is promised but sent one byte per this many milliseconds, without end.
+    int dripMs = 0;
   };
   std::function<Answer(const QByteArray& target)> answer = [](const QByteArray&) { return Answer{}; };
   std::vector<QByteArray> requests;  // request targets in order
@@ -50,6 +53,13 @@ class LocalHttpServer : public QObject {
       if (l.toLower().startsWith("user-agent:")) userAgents.push_back(l.mid(11).trimmed());
     const Answer a = answer(target);
     if (!a.respond) return;
+    if (a.dripMs > 0) {
+      s->write("HTTP/1.0 200 OK\r\nContent-Type: " + a.type + "\r\nContent-Length: 100000000\r\n\r\n");
+      auto* drip = new QTimer(s);
+      connect(drip, &QTimer::timeout, s, [s] { s->write(" "); });
+      drip->start(a.dripMs);
+      return;
+    }
     s->write("HTTP/1.0 200 OK\r\nContent-Type: " + a.type + "\r\nContent-Length: " +
              QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body);
     s->disconnectFromHost();
