@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace kv::test {
@@ -24,6 +25,9 @@ class LocalHttpServer : public QObject {
     int dripMs = 0;
   };
   std::function<Answer(const QByteArray& target)> answer = [](const QByteArray&) { return Answer{}; };
+  // The status and further header lines ("Name: value\r\n") of the answer to a target; 200 and
+  // none when unset.
+  std::function<std::pair<int, QByteArray>(const QByteArray& target)> head;
   std::vector<QByteArray> requests;  // request targets in order
   std::vector<QByteArray> userAgents;
 
@@ -60,8 +64,10 @@ class LocalHttpServer : public QObject {
       drip->start(a.dripMs);
       return;
     }
-    s->write("HTTP/1.0 200 OK\r\nContent-Type: " + a.type + "\r\nContent-Length: " +
-             QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body);
+    const auto [status, headers] = head ? head(target) : std::pair<int, QByteArray>{200, {}};
+    s->write("HTTP/1.0 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
+             "\r\nContent-Type: " + a.type + "\r\nContent-Length: " + QByteArray::number(a.body.size()) +
+             "\r\n" + headers + "Connection: close\r\n\r\n" + a.body);
     s->disconnectFromHost();
   }
 

@@ -488,6 +488,8 @@ void CSDDownLoad::OnCheckDone(bool success) {
   const CheckOutcome outcome =
       success ? JudgeCheck(checkFileSystem_, checkRepairs_, checker_->ToolExitCode()) : CheckOutcome::Failed;
   checkProgress_->setRange(0, 100);
+  checkOutput_->addItem(CheckOutcomeText(outcome));
+  checkOutput_->scrollToBottom();
   switch (outcome) {
     case CheckOutcome::Clean:
     case CheckOutcome::Corrected:

@@ -333,6 +333,9 @@ TEST_F(SdWindowsTest, CheckIsJudgedByTheToolsExitStatusAndRunsAsBusy) {
     EXPECT_EQ(busyWhileRunning, 0);  // no percent while fsck works: a busy bar
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(prompts.MessageTexts(), c.expected < 0 ? QStringList() : QStringList{Msg(c.expected)});
+    auto* output = Child<QListWidget>(&window, "checkOutput");
+    EXPECT_EQ(output->item(output->count() - 1)->text(),
+              CheckOutcomeText(c.repair ? CheckOutcome::Corrected : CheckOutcome::ErrorsLeft));
     EXPECT_EQ(QProcess::execute(DiskTools::FindTool(c.exfat ? "fsck.exfat" : "fsck.fat"), {"-n", image}) == 0,
               c.repair);
   }
