@@ -112,7 +112,7 @@ void CRouter::CreateControls() {
     return l;
   };
 
-  caption_ = new QLabel(this);
+  caption_ = PlainLabel(this);
   caption_->setObjectName(QStringLiteral("caption"));
   caption_->setGeometry(12, 8, 588, 30);
   caption_->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
