@@ -56,7 +56,7 @@ class FakePlayer : public PlayerBase {
     Log(QStringLiteral("SetVolume(%1)").arg(level));
     volume = level;
   }
-  void SetOutputSize(const QSize&) override {}
+  void SetOutputSize(const QSize& size) override { outputSize = size; }
   bool EngineReady() const override { return engineReady; }
   QString EngineError() const override { return QStringLiteral("no plug-ins found"); }
 
@@ -87,6 +87,7 @@ class FakePlayer : public PlayerBase {
   bool settles = true;  // false: never shows the picture of a new time
   bool engineReady = true;
   QString opened;
+  QSize outputSize;
 
  private:
   void Log(const QString& call) { log_ << QStringLiteral("%1.%2").arg(QLatin1String(name_), call); }
