@@ -13,13 +13,14 @@ namespace kv {
 EventNavigator::EventNavigator(PlaybackControl& control, PlayList& list, const EventList& events,
                                CBitmapSlider& slider, QObject* parent)
     : QObject(parent), control_(control), list_(list), events_(events), slider_(slider) {
-  connect(&control_, &PlaybackControl::StateChanged, this, &EventNavigator::Refresh);
+  connect(&control_, &PlaybackControl::PhaseChanged, this, &EventNavigator::Refresh);
 }
 
 // A pair that plays or is paused, with nothing pending: a seek is taken now.
 bool EventNavigator::Ready() const {
-  return control_.loaded && !control_.StepPending() && control_.Leading().IsPlayingOrPaused() &&
-         control_.Leading().GetLength() > 0;
+  const PlaybackPhase phase = control_.Phase();
+  return (phase == PlaybackPhase::Playing || phase == PlaybackPhase::Paused) &&
+         control_.Leading().IsPlayingOrPaused() && control_.Leading().GetLength() > 0;
 }
 
 void EventNavigator::Refresh() {
@@ -28,10 +29,7 @@ void EventNavigator::Refresh() {
                                                  : std::vector<int>{});
   if (pendingRow_ < 0) return;
   // Another row, a stop or a failed open ends the wait.
-  const PlayerState state = lead.GetState();
-  const bool idle = state == PlayerState::NothingSpecial || state == PlayerState::Stopped ||
-                    state == PlayerState::Ended || state == PlayerState::Error;
-  if (list_.GetSelectedItem() != pendingRow_ || (idle && !control_.busy)) {
+  if (list_.GetSelectedItem() != pendingRow_ || control_.Phase() == PlaybackPhase::Idle) {
     pendingRow_ = -1;
     return;
   }

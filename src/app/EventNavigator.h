@@ -21,7 +21,7 @@ class EventNavigator : public QObject {
   void Next();
   void Previous();
   // The marks follow the open recording; a row opened by Next jumps to its first event once it
-  // plays. Run on the control's state changes and the time display's ticks.
+  // plays. Run on the control's phase changes and the time display's ticks.
   void Refresh();
   // The row Next opened and has not yet jumped in; -1 when none.
   int PendingRow() const { return pendingRow_; }

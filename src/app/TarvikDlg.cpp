@@ -10,18 +10,20 @@
 #include "app/VideoLayout.h"
 #include "common/FileNameTable.h"
 #include "common/Folders.h"
-#include "common/Internet.h"
 #include "common/Messages.h"
+#include "crypto/Decryption.h"
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
 #include "platform/VolumeWatcher.h"
 #include "player/PlayerBase.h"
+#include "sdcard/CardPassword.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/BitmapSlider.h"
 #include "ui/controls/KeyList.h"
 #include "ui/controls/Skin.h"
 #include "ui/controls/SkinButton.h"
+#include "ui/controls/SkinLayout.h"
 #include "ui/instruments/CarInfo.h"
 #include "ui/instruments/Dashboard.h"
 #include "ui/instruments/EventDlg.h"
@@ -59,12 +61,15 @@ struct ButtonTip {
   int tip;  // −1: no tool tip
 };
 constexpr ButtonTip kButtons[] = {
-    {1003, 0},  {1004, 1},  {1005, 2},  {1012, 3},  {1009, 4},  {1013, 5},  {1014, 6},
-    {1015, 7},  {1016, 8},  {1017, 9},  {1023, 10}, {1026, 11}, {1025, 12}, {1018, 13},
-    {1031, 14}, {1019, 15}, {1021, 16}, {1022, 17}, {1064, 18}, {1008, 19}, {1010, 20},
-    {1070, 25}, {1072, 24}, {1128, 26}, {1129, 27}, {1133, 29}, {2010, 31}, {1134, -1},
+    {button::kStop, 0},        {button::kPlay, 1},      {button::kPause, 2},         {button::kClose, 3},
+    {button::kOpen, 4},        {button::kPrint, 5},     {button::kInfo, 6},          {button::kSetup, 7},
+    {button::kPassword, 8},    {button::kCapture, 9},   {button::kDecryption, 10},   {button::kDeleteAll, 11},
+    {button::kDeleteItem, 12}, {button::kMinimize, 13}, {button::kSpeedUp, 14},      {button::kSpeedDown, 15},
+    {button::kEnv, 16},        {button::kSdDown, 17},   {button::kDetailSearch, 18}, {button::kVolumeUp, 19},
+    {button::kVolumeDown, 20}, {button::kGravity, 25},  {button::kSpeed, 24},        {button::kVideo, 26},
+    {button::kDrive, 27},      {button::kMap, 29},      {button::kEventLog, 31},     {button::kCarInfo, -1},
 };
-constexpr int kTransportButtons[] = {1003, 1004, 1005};
+constexpr int kTransportButtons[] = {button::kStop, button::kPlay, button::kPause};
 
 }  // namespace
 
@@ -93,44 +98,36 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
 
   control_ = std::make_unique<PlaybackControl>(
       PlaybackControl::Parts{*front_, *rear_, list_, copies_, *this, info_, events_}, this);
-  control_->onStopAllTimers = [this] {
-    if (carInfo_) carInfo_->StopUpdates();
-  };
-  control_->onStartPlaybackTimers = [this] {
-    if (carInfo_) carInfo_->StartUpdates();
-  };
-  control_->mapWindowOpen = [this] { return MapWindowOpen(); };
-  control_->onMapStart = [this] {
-    if (MapWindowOpen()) mapDlg_->LoadMapPage();
-  };
-  control_->onMapUpdate = [this] {
-    if (MapWindowOpen()) mapDlg_->ShowCurrentPosition();
-  };
-  control_->onNetCheck = [this] { NetCheck(); };
+  mapFollower_ = std::make_unique<MapFollower>(*control_, info_, *this);
+  // The car-information window's updates follow the pair: from its start to its stop.
+  connect(control_.get(), &PlaybackControl::PhaseChanged, this, [this](PlaybackPhase from, PlaybackPhase to) {
+    if (!control_->Busy()) copyProgress_->hide();
+    if (!carInfo_) return;
+    if (to == PlaybackPhase::Idle)
+      carInfo_->StopUpdates();
+    else if (IsStartPhase(from) && !IsStartPhase(to))
+      carInfo_->StartUpdates();
+  });
   dash_ = new CDashboard(info_, events_, this);
   connect(dash_, &CDashboard::Changed, this, &CTarvikDlg::CopyDashLabels);
   // The settings (and with them the language) come before the controls that show texts.
   LoadSettings();
   CreateControls();
-  list_.ClearPlayList(true, true);
+  list_.ClearPlayList(PlayList::Clear::RowsAndFolderTable);
   SetToolTips();
-  control_->StartTimer(TIMER_NET_CHECK, 3000);
 
   volumes_ = new VolumeWatcher(this);
   connect(volumes_, &VolumeWatcher::VolumeArrived, this, &CTarvikDlg::OnVolumeArrived);
   connect(volumes_, &VolumeWatcher::VolumeRemoved, this, &CTarvikDlg::OnVolumeRemoved);
   connect(&list_, &PlayList::PlayRequested, control_.get(), &PlaybackControl::OnPlayRequested);
   connect(&list_, &PlayList::AutoplayRequested, control_.get(), &PlaybackControl::RequestAutoplay);
-  connect(&list_, &PlayList::LoadingStarted, this, [this] { control_->autoAdvance = false; });
-  connect(control_.get(), &PlaybackControl::StateChanged, this, [this] {
-    if (!control_->busy) copyProgress_->hide();
-  });
+  connect(&list_, &PlayList::LoadingStarted, control_.get(), &PlaybackControl::EndPlayThrough);
   qApp->installEventFilter(this);
 }
 
 CTarvikDlg::~CTarvikDlg() {
   qApp->removeEventFilter(this);
-  if (!closed_) control_->ExitSequence();
+  if (!closed_) Exit();
   delete carInfo_;
   // Before the drive data and card state they read go with this window.
   delete router_;
@@ -149,8 +146,8 @@ DashboardInputs CTarvikDlg::Inputs() const {
   in.hasMedia = lead.IsPlayingOrPaused();
   in.lengthMs = lead.GetLength();
   in.timeMs = lead.GetTime();
-  in.frontPresent = control_->frontPresent;
-  in.rearPresent = control_->rearPresent;
+  in.frontPresent = control_->FrontPresent();
+  in.rearPresent = control_->RearPresent();
   in.language = GetLanguage();
   return in;
 }
@@ -220,8 +217,8 @@ void CTarvikDlg::CreateControls() {
     connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { Command(id); });
     buttons_[b.id] = button;
   }
-  buttons_[1005]->hide();  // PLAY and PAUSE share one place, and so do GRAVITY and SPEED
-  buttons_[1070]->hide();
+  buttons_[button::kPause]->hide();  // PLAY and PAUSE share one place, and so do GRAVITY and SPEED
+  buttons_[button::kGravity]->hide();
 }
 
 void CTarvikDlg::SetToolTips() {
@@ -240,11 +237,9 @@ void CTarvikDlg::LoadSettings() {
   markRoute_ = prefs.markRoute;
   if (mapDlg_) mapDlg_->markRoute = markRoute_;
   if (const std::optional<int> interval = MapIntervalFor(prefs.routeInterval))
-    control_->mapInterval = *interval;
+    mapFollower_->SetInterval(*interval);
   control_->SetVolumeLevel(prefs.volume);
   dash_->speedUnitKmh = prefs.speedUnit != 0;
-  if (control_->TimerRunning(TIMER_MAP_UPDATE) && control_->mapInterval > 0)
-    control_->StartTimer(TIMER_MAP_UPDATE, control_->mapInterval);
   // Run again after the settings window saved: texts follow the language.
   list_.Retranslate();
   if (!buttons_.empty()) SetToolTips();
@@ -265,7 +260,7 @@ void CTarvikDlg::ApplySettings(bool languageChanged) {
 
 void CTarvikDlg::OpenSettings() {
   CEnvSet settings(
-      control_->volumeLevel, [this](bool languageChanged) { ApplySettings(languageChanged); }, this);
+      control_->Volume(), [this](bool languageChanged) { ApplySettings(languageChanged); }, this);
   settings.exec();
 }
 
@@ -280,7 +275,7 @@ void CTarvikDlg::OpenProgramInfo() {
 }
 
 void CTarvikDlg::RunNewViewer(const QString& program) {
-  if (closed_ || !control_->ExitSequence()) return;
+  if (closed_ || !Exit()) return;
   closed_ = true;
   CTarvikApp::StartAtExit(program);
   close();
@@ -302,83 +297,83 @@ void CTarvikDlg::OpenPaths(const QStringList& paths) {
 void CTarvikDlg::Command(int id) {
   PlaybackControl& c = *control_;
   switch (id) {
-    case 1004:
+    case button::kPlay:
       c.PlayCurrent();
       break;
-    case 1005:
+    case button::kPause:
       c.Pause();
       break;
-    case 1003:
+    case button::kStop:
       c.StopPlayback();
       break;
-    case 1031:
+    case button::kSpeedUp:
       c.RateUp();
       break;
-    case 1019:
+    case button::kSpeedDown:
       c.RateDown();
       break;
-    case 1008:
+    case button::kVolumeUp:
       SetMuted(false);
       c.VolumeUp();
       break;
-    case 1010:
+    case button::kVolumeDown:
       SetMuted(false);
       c.VolumeDown();
       break;
-    case 1128:
+    case button::kVideo:
       layout_->NextMode();
       break;
-    case 1009:
-      list_.Open(c.busy);
+    case button::kOpen:
+      list_.Open(c.Busy());
       break;
-    case 1025:
+    case button::kDeleteItem:
       list_.DeleteItem();
       break;
-    case 1026:
+    case button::kDeleteAll:
       list_.DeleteAll();
       break;
-    case 1023:
+    case button::kDecryption:
       Decryption();
       break;
-    case 1012:
+    case button::kClose:
       Close();
       break;
-    case 1018:
+    case button::kMinimize:
       showMinimized();
       break;
-    case 1017:
+    case button::kCapture:
       Capture(c, *front_, *rear_).TakePictures();
       break;
-    case 1021:
+    case button::kEnv:
       OpenSettings();
       break;
-    case 1013:
+    case button::kPrint:
       Capture(c, *front_, *rear_).Print();
       break;
-    case 1070:
-    case 1072:
+    case button::kGravity:
+    case button::kSpeed:
       // One place for both: the pressed one hides and the other shows.
-      id == 1070 ? dash_->OnGravityButton() : dash_->OnSpeedButton();
-      buttons_[1070]->setVisible(dash_->graphMode == 0);
-      buttons_[1072]->setVisible(dash_->graphMode == 1);
+      id == button::kGravity ? dash_->OnGravityButton() : dash_->OnSpeedButton();
+      buttons_[button::kGravity]->setVisible(dash_->graphMode == 0);
+      buttons_[button::kSpeed]->setVisible(dash_->graphMode == 1);
       RefreshGraph();
       break;
-    case 2010: {
+    case button::kEventLog: {
       // The card search comes first, so a card inserted since start gives its event folder.
       QApplication::setOverrideCursor(Qt::WaitCursor);
       sd_.SearchWithWaitBox();
       QApplication::restoreOverrideCursor();
-      CEventDlg events(sd_.sdDrive, this, [this] { list_.ClearPlayList(true, false); });
+      CEventDlg events(sd_.sdDrive, this, [this] { list_.ClearPlayList(PlayList::Clear::FolderTable); });
       events.exec();
       break;
     }
-    case 1133:
+    case button::kMap:
       MapCommand();
       break;
-    case 1129:
+    case button::kDrive:
       RouteCommand();
       break;
-    case 1134:
+    case button::kCarInfo:
       // Each press makes a new window, with its own start check; the old one goes.
       if (carInfo_) {
         carInfo_->close();
@@ -388,35 +383,35 @@ void CTarvikDlg::Command(int id) {
       carInfo_->show();
       carInfo_->raise();
       break;
-    case 1016:
-    case 1015:
-    case 1022:
-    case 1014:
-    case 1064:
+    case button::kPassword:
+    case button::kSetup:
+    case button::kSdDown:
+    case button::kInfo:
+    case button::kDetailSearch:
       SdCommand(id);
       break;
     default:
-      break;  // the windows of these buttons come later
+      break;  // VIDEO: no command here
   }
 }
 
 // The SD commands: search for the card, tell the user when there is none, then open the command's
-// window (those that exist yet).
+// window.
 void CTarvikDlg::SdCommand(int id) {
   // The program information window searches only while no card is known.
-  if (id != 1014 || sd_.sdDrive == 0) {
+  if (id != button::kInfo || sd_.sdDrive == 0) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     sd_.SearchWithWaitBox();
     QApplication::restoreOverrideCursor();
   }
-  if (id == 1014) {
+  if (id == button::kInfo) {
     OpenProgramInfo();
     return;
   }
   // The detail search works with or without a card and says nothing about it.
-  const bool card = id == 1064 || sd_.RequireCard();
+  const bool card = id == button::kDetailSearch || sd_.RequireCard();
   switch (id) {
-    case 1015: {
+    case button::kSetup: {
       if (!card) return;
       sd_.driveChooserOpen = true;
       const bool chosen = sd_.ChooseDrive();
@@ -427,12 +422,12 @@ void CTarvikDlg::SdCommand(int id) {
       setup.exec();
       break;
     }
-    case 1022: {
+    case button::kSdDown: {
       if (!sdWindow_) {
         CSDDownLoad::Hooks hooks;
-        hooks.recordingOpened = [this] { return control_->openedThisRun; };
+        hooks.recordingOpened = [this] { return control_->OpenedThisRun(); };
         hooks.fillPlayList = [this](const QStringList& paths) {
-          list_.ClearPlayList(false, true);
+          list_.ClearPlayList(PlayList::Clear::Rows);
           for (const QString& path : paths) list_.AddPlayItem(path);
           if (list_.RowCount() > 0) control_->RequestAutoplay();
         };
@@ -441,9 +436,9 @@ void CTarvikDlg::SdCommand(int id) {
       sdWindow_->Open();
       break;
     }
-    case 1064: {
+    case button::kDetailSearch: {
       CDetailSearch::Hooks hooks;
-      hooks.clearPlayList = [this] { list_.ClearPlayList(false, true); };
+      hooks.clearPlayList = [this] { list_.ClearPlayList(PlayList::Clear::Rows); };
       hooks.play = [this](const QStringList& paths) {
         for (const QString& path : paths) list_.AddPlayItem(path);
         control_->StopPlayback();
@@ -453,7 +448,7 @@ void CTarvikDlg::SdCommand(int id) {
       search.exec();
       break;
     }
-    case 1016:
+    case button::kPassword:
       RunSdPasswordWindow(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; });
       break;
     default:
@@ -473,15 +468,13 @@ bool CTarvikDlg::MapWindowOpen() const {
 
 // MAP: the map window is made on first use (that starts the web engine) and shown again after.
 void CTarvikDlg::MapCommand() {
-  if (control_->busy || MapWindowOpen()) return;
+  if (control_->Busy() || MapWindowOpen()) return;
   if (!mapDlg_) {
     mapDlg_ = new CMapDlg(info_, this);
     mapDlg_->markRoute = markRoute_;
     connect(mapDlg_, &CMapDlg::Closed, this, [this] {
       mapOpen_ = false;
-      control_->StopTimer(TIMER_MAP_UPDATE);
-      // Unknown again, so the next check after a reopen starts the map timers anew.
-      control_->netState = -1;
+      mapFollower_->MapClosed();
     });
     // Beside the main window where the screen has room, so its tool buttons stay in sight.
     if (const QScreen* where = screen())
@@ -495,7 +488,7 @@ void CTarvikDlg::MapCommand() {
 
 // DRIVE: playback pauses while the route window is used; its CLOSE plays on.
 void CTarvikDlg::RouteCommand() {
-  if (control_->playing) control_->Pause();
+  if (control_->Playing()) control_->Pause();
   // As the other card commands: the search (which also notices a card pulled since), a word when
   // there is none, and the window opens in any case (a log can come from anywhere).
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -508,7 +501,7 @@ void CTarvikDlg::RouteCommand() {
     connect(router_, &CRouter::Closed, this, [this] {
       routeOpen_ = false;
       // PLAY with nothing loaded and no row chosen would only complain.
-      if (control_->loaded || list_.GetSelectedItem() >= 0) control_->PlayCurrent();
+      if (control_->Loaded() || list_.GetSelectedItem() >= 0) control_->PlayCurrent();
     });
   }
   router_->show();
@@ -527,23 +520,19 @@ void CTarvikDlg::ReloadMapLanguage() {
   }
 }
 
-// The map's on-line state, looked at every 3 s while the map window is open and something plays.
-void CTarvikDlg::NetCheck() {
-  // The offline picture shows whether or not something plays; the page reload and the position
-  // ticks only matter while something does (playback starts the ticks when it begins).
+bool CTarvikDlg::MapShown() const {
+  return MapWindowOpen();
+}
+void CTarvikDlg::LoadMapPage() {
+  if (MapWindowOpen()) mapDlg_->LoadMapPage();
+}
+void CTarvikDlg::ShowMapPosition() {
+  if (MapWindowOpen()) mapDlg_->ShowCurrentPosition();
+}
+void CTarvikDlg::ShowMapOnline(bool online) {
   if (!MapWindowOpen()) return;
-  if (IsInternetConnected()) {
-    if (control_->netState != 1) {
-      control_->netState = 1;
-      mapDlg_->ShowBrowser(false);
-      if (control_->SomethingPlayingOrPaused()) control_->StartTimer(TIMER_MAP_START, 1000);
-    }
-  } else if (control_->netState != 0) {
-    control_->StopTimer(TIMER_MAP_UPDATE);
-    control_->netState = 0;
-    mapDlg_->ShowBrowser(true);
-    mapDlg_->DrawOfflinePicture();
-  }
+  mapDlg_->ShowBrowser(!online);
+  if (!online) mapDlg_->DrawOfflinePicture();
 }
 
 void CTarvikDlg::SetMuted(bool muted) {
@@ -566,31 +555,31 @@ void CTarvikDlg::ShowKeyList() {
 void CTarvikDlg::RunKey(KeyAction action) {
   switch (action) {
     case KeyAction::PlayPause:
-      Command(control_->loaded && control_->playing ? 1005 : 1004);
+      Command(control_->Loaded() && control_->Playing() ? button::kPause : button::kPlay);
       break;
     case KeyAction::RateUp:
-      Command(1031);
+      Command(button::kSpeedUp);
       break;
     case KeyAction::RateDown:
-      Command(1019);
+      Command(button::kSpeedDown);
       break;
     case KeyAction::Mute:
       SetMuted(!muted_);
       break;
     case KeyAction::VolumeUp:
-      Command(1008);
+      Command(button::kVolumeUp);
       break;
     case KeyAction::VolumeDown:
-      Command(1010);
+      Command(button::kVolumeDown);
       break;
     case KeyAction::Open:
-      Command(1009);
+      Command(button::kOpen);
       break;
     case KeyAction::Help:
       ShowKeyList();
       break;
     case KeyAction::NextVideoMode:
-      Command(1128);
+      Command(button::kVideo);
       break;
     case KeyAction::FullScreen:
       layout_->ToggleFullScreen();
@@ -611,19 +600,24 @@ void CTarvikDlg::RunKey(KeyAction action) {
 
 void CTarvikDlg::Decryption() {
   const bool playing = control_->Leading().GetState() == PlayerState::Playing;
-  if (!DecryptionAllowed(control_->busy, playing, list_.RowCount(), list_.GetSelectedItem())) return;
-  copies_.DecryptAndSave(list_.PathAt(list_.GetSelectedItem()));
+  if (!DecryptionAllowed(control_->Busy(), playing, list_.RowCount(), list_.GetSelectedItem())) return;
+  DecryptAndSave(list_.PathAt(list_.GetSelectedItem()));
+}
+
+bool CTarvikDlg::Exit() {
+  mapFollower_->Stop();
+  return control_->ExitSequence();
 }
 
 void CTarvikDlg::Close() {
-  if (closed_ || !control_->ExitSequence()) return;
+  if (closed_ || !Exit()) return;
   closed_ = true;
   close();
 }
 
 void CTarvikDlg::closeEvent(QCloseEvent* event) {
   if (!closed_) {
-    if (!control_->ExitSequence()) {
+    if (!Exit()) {
       event->ignore();
       return;
     }
@@ -643,7 +637,7 @@ void CTarvikDlg::OnVolumeRemoved(char, const QString& root) {
 }
 
 void CTarvikDlg::VolumeChange(const QString& removedRoot) {
-  // The open SD window or drive chooser lists the drives again (the program information window comes later).
+  // The open SD window, program information window or drive chooser lists the drives again.
   sd_.OnVolumeChange([this] {
     if (sd_.sdWindowOpen && sdWindow_) sdWindow_->RefreshDriveLists();
     if (sd_.programInfoOpen && programInfo_)
@@ -661,8 +655,8 @@ void CTarvikDlg::VolumeChange(const QString& removedRoot) {
 // ---- the view ----
 
 void CTarvikDlg::ShowPlayButton(bool play) {
-  buttons_[1004]->setVisible(play);
-  buttons_[1005]->setVisible(!play);
+  buttons_[button::kPlay]->setVisible(play);
+  buttons_[button::kPause]->setVisible(!play);
 }
 
 void CTarvikDlg::SetTransportPlaying(bool playing) {
@@ -684,7 +678,7 @@ void CTarvikDlg::SetSliderPos(int pos) {
 }
 
 void CTarvikDlg::TimeTextsChanged() {
-  dash_->UpdateTimeLabels(control_->elapsedText, control_->totalText);
+  dash_->UpdateTimeLabels(control_->ElapsedText(), control_->TotalText());
   elapsedLabel_->setText(dash_->LabelText(1186));
   totalLabel_->setText(dash_->LabelText(1187));
   if (eventNav_) eventNav_->Refresh();
@@ -706,7 +700,7 @@ void CTarvikDlg::ResetDashboard() {
 
 void CTarvikDlg::DrawDashboard() {
   // The first recording of the run starts on a clean map.
-  if (!overlayCleared_ && control_->openedThisRun) {
+  if (!overlayCleared_ && control_->OpenedThisRun()) {
     overlayCleared_ = true;
     if (mapDlg_) mapDlg_->ClearOverlay();
   }
@@ -720,10 +714,7 @@ void CTarvikDlg::UpdateInstruments(double seconds) {
 }
 
 void CTarvikDlg::RefreshGraph() {
-  // Without media the graph timer has nothing to follow.
-  const DashboardInputs in = Inputs();
-  if (!in.hasMedia) control_->StopTimer(TIMER_GRAPH);
-  dash_->RefreshGraph(in);
+  dash_->RefreshGraph(Inputs());
 }
 
 void CTarvikDlg::ShowGraphColumnValues(int column) {
@@ -757,8 +748,8 @@ void CTarvikDlg::paintEvent(QPaintEvent*) {
   const Skin& skin = Skin::Current();
   QPainter painter(this);
   painter.drawPixmap(0, 0, skin.Background());
-  dash_->DrawRateIndicator(painter, control_->playRate);
-  dash_->DrawVolumeIndicator(painter, muted_ ? 0 : control_->volumeLevel);
+  dash_->DrawRateIndicator(painter, control_->Rate());
+  dash_->DrawVolumeIndicator(painter, muted_ ? 0 : control_->Volume());
   dash_->Paint(painter, Inputs());
 }
 

@@ -9,6 +9,7 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
+#include "ui/controls/SkinLayout.h"
 
 #include "camsim/CameraFile.h"
 
@@ -33,7 +34,8 @@ class CaptureTest : public ::testing::Test {
   static void SetUpTestSuite() { qputenv("KESTRIVANE_VLC_ARGS", "--aout=dummy"); }
 
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) GTEST_SKIP() << "ffmpeg is needed";
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+      GTEST_SKIP() << "ffmpeg is needed";
     WriteViewerSettingInt(QLatin1String(setting::kLanguage), 1);
     WriteViewerSetting(QLatin1String(setting::kCaptureFolder), home.File(QStringLiteral("shots")));
     qputenv("KESTRIVANE_DRIVES", ("E=" + home.File(QStringLiteral("card"))).toUtf8());
@@ -70,23 +72,27 @@ class CaptureTest : public ::testing::Test {
   void Play(const QString& path) {
     CTarvikDlg& w = Window();
     w.List().LoadChosenFiles({path});
-    ASSERT_TRUE(WaitFor([&] { return w.Playback().loaded && w.Playback().playing && !w.Playback().busy; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return w.Playback().Loaded() && w.Playback().Playing() && !w.Playback().Busy(); }));
     ASSERT_TRUE(WaitFor([&] {
-      return (!w.Playback().frontPresent || w.FrontArea().FramesShown() > 2) &&
-             (!w.Playback().rearPresent || w.RearArea().FramesShown() > 2);
+      return (!w.Playback().FrontPresent() || w.FrontArea().FramesShown() > 2) &&
+             (!w.Playback().RearPresent() || w.RearArea().FramesShown() > 2);
     }));
   }
 
   bool Playing() {
     CTarvikDlg& w = Window();
-    const auto on = [](PlayerBase& p, bool present) { return !present || p.GetState() == PlayerState::Playing; };
-    return w.Playback().playing && on(w.FrontPlayer(), w.Playback().frontPresent) &&
-           on(w.RearPlayer(), w.Playback().rearPresent);
+    const auto on = [](PlayerBase& p, bool present) {
+      return !present || p.GetState() == PlayerState::Playing;
+    };
+    return w.Playback().Playing() && on(w.FrontPlayer(), w.Playback().FrontPresent()) &&
+           on(w.RearPlayer(), w.Playback().RearPresent());
   }
 
   int Asked(ScriptedPrompts::Asked::Kind kind) const {
-    return static_cast<int>(std::count_if(prompts.asked.begin(), prompts.asked.end(),
-                                          [kind](const ScriptedPrompts::Asked& a) { return a.kind == kind; }));
+    return static_cast<int>(
+        std::count_if(prompts.asked.begin(), prompts.asked.end(),
+                      [kind](const ScriptedPrompts::Asked& a) { return a.kind == kind; }));
   }
 
   TempHome home;
@@ -98,7 +104,7 @@ class CaptureTest : public ::testing::Test {
 TEST_F(CaptureTest, CapturesEachChannelAsPngAtTheVideosOwnSizeAndResumes) {
   Play(Pair());
   CTarvikDlg& w = Window();
-  w.Command(1017);  // CAPTURE while playing
+  w.Command(button::kCapture);  // CAPTURE while playing
   const QStringList files = QDir(home.File(QStringLiteral("shots"))).entryList(QDir::Files, QDir::Name);
   ASSERT_EQ(files.size(), 2) << files.join(u',').toStdString();
   const QRegularExpression name(QStringLiteral("^drf[01]_20261114_081500\\.mp4_0000\\d\\d\\.png$"));
@@ -115,10 +121,10 @@ TEST_F(CaptureTest, CapturesEachChannelAsPngAtTheVideosOwnSizeAndResumes) {
   ASSERT_TRUE(WaitFor([&] { return Playing(); }, 3000));
 
   // Paused, it stays paused.
-  w.Command(1005);
+  w.Command(button::kPause);
   ASSERT_TRUE(WaitFor([&] { return w.FrontPlayer().GetState() == PlayerState::Paused; }, 3000));
   EXPECT_EQ(Capture(w.Playback(), w.FrontPlayer(), w.RearPlayer()).TakePictures().size(), 2);
-  EXPECT_FALSE(w.Playback().playing);
+  EXPECT_FALSE(w.Playback().Playing());
   EXPECT_EQ(w.FrontPlayer().GetState(), PlayerState::Paused);
 }
 
@@ -133,8 +139,8 @@ TEST_F(CaptureTest, APairWithoutRearCapturesOnePicture) {
 
 TEST_F(CaptureTest, NothingOpenDoesNothing) {
   CTarvikDlg& w = Window();
-  w.Command(1017);
-  w.Command(1013);
+  w.Command(button::kCapture);
+  w.Command(button::kPrint);
   EXPECT_TRUE(prompts.asked.empty());
 }
 
@@ -147,7 +153,7 @@ TEST_F(CaptureTest, PrintsOneDocumentPerChannelAfterOneDialog) {
   printer.setOutputFileName(home.File(QStringLiteral("out.pdf")));
   prompts.printer = &printer;
 
-  w.Command(1013);  // PRINT while playing
+  w.Command(button::kPrint);  // PRINT while playing
   EXPECT_EQ(Asked(ScriptedPrompts::Asked::ChoosePrinter), 1);
   for (const char* name : {"out.pdf", "out_rear.pdf"}) {
     const QByteArray pdf = TempHome::Read(home.File(QString::fromLatin1(name)));

@@ -145,7 +145,7 @@ class VideoModeAndKeysTest : public ::testing::Test {
 TEST_F(VideoModeAndKeysTest, VideoModeCyclesAndIsKept) {
   CTarvikDlg& w = Window();
   ExpectLaidOut(VideoMode::SideBySide, kHome);
-  w.Command(1128);
+  w.Command(button::kVideo);
   ExpectLaidOut(VideoMode::FrontLarge, kHome);
   EXPECT_EQ(ReadViewerSettingInt(QLatin1String(setting::kVideoMode)), 1);
   Press(Qt::Key_V);
@@ -169,7 +169,7 @@ TEST_F(VideoModeAndKeysTest, VideoModeCyclesAndIsKept) {
 // double-click come back; the mode can change meanwhile.
 TEST_F(VideoModeAndKeysTest, FullScreenAndBack) {
   CTarvikDlg& w = Window();
-  w.Command(1128);
+  w.Command(button::kVideo);
   Press(Qt::Key_F);
   QWidget* full = w.Layout().FullScreenWindow();
   ASSERT_NE(full, nullptr);
@@ -199,22 +199,22 @@ TEST_F(VideoModeAndKeysTest, KeysRunTheirCommandsUnlessATextFieldHasThem) {
   CTarvikDlg& w = Window();
   PlaybackControl& c = w.Playback();
   Press(Qt::Key_Plus);
-  EXPECT_EQ(c.playRate, 2.0f);
+  EXPECT_EQ(c.Rate(), 2.0f);
   Press(Qt::Key_Minus);
   Press(Qt::Key_Minus);
-  EXPECT_EQ(c.playRate, 0.5f);
+  EXPECT_EQ(c.Rate(), 0.5f);
   Press(Qt::Key_Up);
-  EXPECT_EQ(c.volumeLevel, 6);
+  EXPECT_EQ(c.Volume(), 6);
   Press(Qt::Key_Down);
   Press(Qt::Key_Down);
-  EXPECT_EQ(c.volumeLevel, 4);
+  EXPECT_EQ(c.Volume(), 4);
   Press(Qt::Key_M);
   EXPECT_TRUE(w.Muted());
   EXPECT_TRUE(front->muted);
-  EXPECT_EQ(c.volumeLevel, 4);
+  EXPECT_EQ(c.Volume(), 4);
   Press(Qt::Key_Up);  // a volume step brings the sound back
   EXPECT_FALSE(front->muted);
-  EXPECT_EQ(c.volumeLevel, 5);
+  EXPECT_EQ(c.Volume(), 5);
   Press(Qt::Key_M);
   Press(Qt::Key_M);
   EXPECT_FALSE(front->muted);
@@ -232,7 +232,7 @@ TEST_F(VideoModeAndKeysTest, KeysRunTheirCommandsUnlessATextFieldHasThem) {
   for (const int key : {Qt::Key_Plus, Qt::Key_Minus, Qt::Key_M, Qt::Key_V, Qt::Key_F, Qt::Key_Space})
     QTest::keyClick(field, static_cast<Qt::Key>(key));
   EXPECT_EQ(field->text(), QStringLiteral("+-mvf "));
-  EXPECT_EQ(c.playRate, 0.5f);
+  EXPECT_EQ(c.Rate(), 0.5f);
   EXPECT_FALSE(w.Muted());
   EXPECT_EQ(w.Layout().Mode(), VideoMode::SideBySide);
   EXPECT_FALSE(w.Layout().FullScreen());
@@ -242,7 +242,7 @@ TEST_F(VideoModeAndKeysTest, KeysRunTheirCommandsUnlessATextFieldHasThem) {
   other.show();
   QTest::keyClick(&other, Qt::Key_Plus);
   QTest::keyClick(&other, Qt::Key_V);
-  EXPECT_EQ(c.playRate, 0.5f);
+  EXPECT_EQ(c.Rate(), 0.5f);
   EXPECT_EQ(w.Layout().Mode(), VideoMode::SideBySide);
   EXPECT_EQ(prompts.asked.size(), 2u);
 }
@@ -309,7 +309,7 @@ TEST_F(VideoModeAndKeysTest, PageKeysJumpBetweenEvents) {
         [&] { return front->state == PlayerState::Playing && rear->state == PlayerState::Playing; }));
     rear->ReportPlaying();
     front->ReportPlaying();
-    ASSERT_TRUE(test::WaitFor([&] { return c.loaded && !c.StepPending(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return c.Loaded() && !c.StepPending(); }));
   };
   c.PlayCurrent();
   startBoth();
@@ -349,8 +349,8 @@ TEST_F(VideoModeAndKeysTest, PageKeysJumpBetweenEvents) {
   EXPECT_EQ(w.List().GetSelectedItem(), 2);
 
   // STOP takes the marks away.
-  w.Command(1003);
-  ASSERT_TRUE(test::WaitFor([&] { return !c.loaded; }));
+  w.Command(button::kStop);
+  ASSERT_TRUE(test::WaitFor([&] { return !c.Loaded(); }));
   EXPECT_TRUE(w.Slider().EventMarks().empty());
 }
 

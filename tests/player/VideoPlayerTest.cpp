@@ -187,18 +187,11 @@ TEST_F(VideoPlayerTest, SeekAndRate) {
         << rate << " reported " << player.EngineRate();
   }
 
-  struct Case {
-    float start;
-    bool up;
-    float expected;
-  };
-  const Case cases[] = {{8.0f, true, 8.0f},  {4.0f, true, 8.0f},       {1.0f, true, 2.0f},
-                        {1.0f, false, 0.5f}, {0.125f, false, 0.0625f}, {0.0625f, false, 0.0625f}};
-  for (const Case& c : cases) {
-    player.SetRate(c.start);
-    const float returned = c.up ? player.RateUp() : player.RateDown();
-    EXPECT_FLOAT_EQ(returned, c.expected) << c.start << (c.up ? " up" : " down");
-    EXPECT_FLOAT_EQ(player.GetRate(), c.expected) << c.start << (c.up ? " up" : " down");
+  // Steps in quick succession each read the rate last set, not libvlc's stale one; a rate that
+  // is no rate changes nothing.
+  for (const float rate : {8.0f, 0.125f, 4.0f, 0.0f, -1.0f}) {
+    player.SetRate(rate);
+    EXPECT_FLOAT_EQ(player.GetRate(), rate > 0.0f ? rate : 4.0f) << rate;
   }
 }
 
@@ -234,7 +227,7 @@ TEST_F(VideoPlayerTest, StreamReadsWaitForTheirBytesAndAStopNeverWaitsForThem) {
   QSignalSpy firstPlaying(&player, &PlayerBase::FirstPlaying);
 
   // Nothing there yet: the player waits in its read, and Stop still returns at once.
-  ASSERT_TRUE(player.OpenStream(stream, QStringLiteral("working copy")));
+  ASSERT_TRUE(player.OpenStream(stream));
   player.Play();
   ASSERT_TRUE(QTest::qWaitFor([&] { return stream->waiting.load(); }, kWaitMs));
   QElapsedTimer clock;
@@ -243,7 +236,7 @@ TEST_F(VideoPlayerTest, StreamReadsWaitForTheirBytesAndAStopNeverWaitsForThem) {
   EXPECT_LT(clock.elapsed(), 2000);
 
   // The bytes arrive while it waits: it plays.
-  ASSERT_TRUE(player.OpenStream(stream, QStringLiteral("working copy")));
+  ASSERT_TRUE(player.OpenStream(stream));
   player.Play();
   ASSERT_TRUE(QTest::qWaitFor([&] { return stream->waiting.load(); }, kWaitMs));
   EXPECT_EQ(firstPlaying.size(), 0);

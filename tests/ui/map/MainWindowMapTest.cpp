@@ -7,6 +7,7 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
+#include "ui/controls/SkinLayout.h"
 #include "ui/map/MapDlg.h"
 #include "ui/map/Router.h"
 #include "ui/map/WebBrowser20.h"
@@ -45,7 +46,8 @@ class MainWindowMapTest : public ::testing::Test {
     CBIniFile(SettingsFilePath()).WriteString(kServicesSection, service::kTileUrl, QString(""));
     auto front = std::make_unique<FakePlayer>(Channel::Front, log_);
     front_ = front.get();
-    window_ = std::make_unique<CTarvikDlg>(std::move(front), std::make_unique<FakePlayer>(Channel::Rear, log_));
+    window_ =
+        std::make_unique<CTarvikDlg>(std::move(front), std::make_unique<FakePlayer>(Channel::Rear, log_));
   }
 
   QString CallLogText() {
@@ -66,9 +68,10 @@ class MainWindowMapTest : public ::testing::Test {
 
 TEST_F(MainWindowMapTest, MapWindowFollowsTheNetworkAndThePlayingPosition) {
   OnlineOverride online(false);
-  PlaybackControl& c = window_->Playback();
+  MapFollower& c = window_->MapFollow();
+  using Online = MapFollower::Online;
   EXPECT_EQ(window_->MapWindow(), nullptr);  // no web engine until the map is asked for
-  window_->Command(1133);
+  window_->Command(button::kMap);
   CMapDlg* map = window_->MapWindow();
   ASSERT_NE(map, nullptr);
   EXPECT_TRUE(window_->MapWindowOpen());
@@ -77,52 +80,52 @@ TEST_F(MainWindowMapTest, MapWindowFollowsTheNetworkAndThePlayingPosition) {
 
   // Nothing plays: off line, the map shows its offline picture all the same; back on line it
   // shows the map, and the page is only reloaded for a recording that plays.
-  c.onNetCheck();
-  EXPECT_EQ(c.netState, 0);
+  c.NetCheck();
+  EXPECT_EQ(c.State(), Online::No);
   EXPECT_TRUE(map->BrowserHidden());
   online.Set(true);
-  c.onNetCheck();
-  EXPECT_EQ(c.netState, 1);
+  c.NetCheck();
+  EXPECT_EQ(c.State(), Online::Yes);
   EXPECT_FALSE(map->BrowserHidden());
-  EXPECT_FALSE(c.TimerRunning(TIMER_MAP_START));
+  EXPECT_FALSE(c.TimerRunning(MapFollower::TIMER_MAP_START));
 
   online.Set(false);
   front_->state = PlayerState::Playing;
-  c.frontPresent = true;
-  c.onNetCheck();
-  EXPECT_EQ(c.netState, 0);
+  c.NetCheck();
+  EXPECT_EQ(c.State(), Online::No);
   EXPECT_TRUE(map->BrowserHidden());
 
   online.Set(true);
-  c.onNetCheck();
-  EXPECT_EQ(c.netState, 1);
+  c.NetCheck();
+  EXPECT_EQ(c.State(), Online::Yes);
   EXPECT_FALSE(map->BrowserHidden());
-  EXPECT_TRUE(c.TimerRunning(TIMER_MAP_START));
+  EXPECT_TRUE(c.TimerRunning(MapFollower::TIMER_MAP_START));
   // TIMER_MAP_START reloads the page and, with a position, starts the position ticks.
   window_->Info().currentLatitude = 37.585390;
   window_->Info().currentLongitude = 127.041982;
   attached.clear();
-  ASSERT_TRUE(WaitFor([&] { return !c.TimerRunning(TIMER_MAP_START); }, 5000));
-  EXPECT_TRUE(c.TimerRunning(TIMER_MAP_UPDATE));
+  ASSERT_TRUE(WaitFor([&] { return !c.TimerRunning(MapFollower::TIMER_MAP_START); }, 5000));
+  EXPECT_TRUE(c.TimerRunning(MapFollower::TIMER_MAP_UPDATE));
   ASSERT_TRUE(WaitFor([&] { return attached.count() >= 1; }, 30000));
-  c.onMapUpdate();
-  EXPECT_TRUE(CallLogText().contains(QStringLiteral("\"on_set_route\",\"args\":[\"127.0419820000\",\"37.5853900000\"]")))
+  c.UpdatePosition();
+  EXPECT_TRUE(CallLogText().contains(
+      QStringLiteral("\"on_set_route\",\"args\":[\"127.0419820000\",\"37.5853900000\"]")))
       << CallLogText().toStdString();
 
   // Closed: the ticks stop; opened again it is the same window, and the next check starts anew.
   map->close();
   EXPECT_FALSE(window_->MapWindowOpen());
-  EXPECT_FALSE(c.TimerRunning(TIMER_MAP_UPDATE));
-  EXPECT_EQ(c.netState, -1);
-  window_->Command(1133);
+  EXPECT_FALSE(c.TimerRunning(MapFollower::TIMER_MAP_UPDATE));
+  EXPECT_EQ(c.State(), Online::Unknown);
+  window_->Command(button::kMap);
   EXPECT_EQ(window_->MapWindow(), map);
   EXPECT_TRUE(map->isVisible());
-  c.onNetCheck();
-  EXPECT_TRUE(c.TimerRunning(TIMER_MAP_START));
+  c.NetCheck();
+  EXPECT_TRUE(c.TimerRunning(MapFollower::TIMER_MAP_START));
 }
 
 TEST_F(MainWindowMapTest, DriveOpensTheRouteWindowAndItsCloseOnlyPlaysWhatCanPlay) {
-  window_->Command(1129);
+  window_->Command(button::kDrive);
   CRouter* router = window_->RouteWindow();
   ASSERT_NE(router, nullptr);
   EXPECT_TRUE(router->isVisible());
@@ -131,7 +134,7 @@ TEST_F(MainWindowMapTest, DriveOpensTheRouteWindowAndItsCloseOnlyPlaysWhatCanPla
   EXPECT_FALSE(router->isVisible());
   // Nothing loaded and no row chosen: PLAY would only ask for a row, so it is not run.
   EXPECT_EQ(prompts_.MessageTexts().size(), asked) << prompts_.MessageTexts().join(u'|').toStdString();
-  window_->Command(1129);
+  window_->Command(button::kDrive);
   EXPECT_EQ(window_->RouteWindow(), router);
   EXPECT_TRUE(router->isVisible());
 }
@@ -142,7 +145,7 @@ TEST_F(MainWindowMapTest, DriveLooksForTheCardFirst) {
   const QString searching = MessageText(kMsgSearchingSdDevice, QString());
   const QString connect = MessageText(kMsgConnectSd, QString());
   const test::DrivesOverride noCard{QString()};
-  window_->Command(1129);
+  window_->Command(button::kDrive);
   EXPECT_EQ(prompts_.MessageTexts(), (QStringList{searching, connect}));
   ASSERT_NE(window_->RouteWindow(), nullptr);
   EXPECT_TRUE(window_->RouteWindow()->isVisible());
@@ -154,21 +157,21 @@ TEST_F(MainWindowMapTest, DriveLooksForTheCardFirst) {
   {
     const test::DrivesOverride inserted(QStringLiteral("E=") + card);
     prompts_.asked.clear();
-    window_->Command(1129);
+    window_->Command(button::kDrive);
     EXPECT_EQ(window_->Sd().sdDrive, 'E');
     EXPECT_EQ(prompts_.MessageTexts(), QStringList{searching});
     window_->RouteWindow()->Button(1012)->click();
   }
   prompts_.asked.clear();
-  window_->Command(1129);
+  window_->Command(button::kDrive);
   EXPECT_EQ(window_->Sd().sdDrive, 0);
   EXPECT_EQ(prompts_.MessageTexts(), (QStringList{searching, connect}));
 }
 
 // Back to the main window: the open map and route windows come back with it.
 TEST_F(MainWindowMapTest, MapAndRouteWindowsComeBackWithTheMainWindow) {
-  window_->Command(1133);
-  window_->Command(1129);
+  window_->Command(button::kMap);
+  window_->Command(button::kDrive);
   CMapDlg* map = window_->MapWindow();
   CRouter* router = window_->RouteWindow();
   ASSERT_TRUE(map && router);
