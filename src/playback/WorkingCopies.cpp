@@ -191,8 +191,8 @@ std::shared_ptr<ProgressiveCopy> WorkingCopies::StartCopy(const QString& source,
     }
   }
   if (!encrypted) {
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly) || IsPlainRecording(file) == 0) {
+    QFile file;
+    if (!OpenRegularFile(file, source, QIODevice::ReadOnly, Links::Follow) || IsPlainRecording(file) == 0) {
       result = isFront ? Start::Failed : Start::Started;
       return nullptr;
     }

@@ -1,6 +1,7 @@
 #include "update/UpdateRules.h"
 
 #include "platform/DriveTable.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
@@ -69,9 +70,11 @@ QString ViewerMarkerVersion(const QString& name) {
 }
 
 std::optional<QList<int>> ParseVersion(const QString& text) {
-  if (text.isEmpty() || text.size() > 32) return std::nullopt;
+  // The camera writes its versions with a leading "V" ("V1.23").
+  const QString numbers = text.startsWith(u'V') || text.startsWith(u'v') ? text.mid(1) : text;
+  if (numbers.isEmpty() || numbers.size() > 32) return std::nullopt;
   QList<int> parts;
-  for (const QString& part : text.split(u'.')) {
+  for (const QString& part : numbers.split(u'.')) {
     if (part.isEmpty() || part.size() > 6) return std::nullopt;
     for (const QChar c : part)
       if (c < u'0' || c > u'9') return std::nullopt;
@@ -113,8 +116,9 @@ QString ReadCardFirmwareVersion(char drive) {
   if (drive == 0) return {};
   const QString root = DriveRoot(drive);
   if (root.isEmpty()) return {};
-  QFile file(QDir(root).filePath(QStringLiteral("Setup/ver.txt")));
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  // A FIFO or a link named ver.txt on a card is never opened.
+  QFile file;
+  if (!OpenRegularFile(file, QDir(root).filePath(QStringLiteral("Setup/ver.txt")))) return {};
   QByteArray text = file.read(100);
   // The camera writes a C string: it ends at the first NUL.
   if (const qsizetype nul = text.indexOf('\0'); nul >= 0) text.truncate(nul);

@@ -7,6 +7,7 @@
 #include "settings/BIniFile.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
+#include "support/FifoTrap.h"
 #include "support/TempDir.h"
 #include "update/FtpFixture.h"
 #include "update/TestKey.h"
@@ -206,9 +207,8 @@ TEST_F(ProgramInfoTest, ClosingDuringADownloadAsksFirst) {
   EXPECT_EQ(prompts.MessageTexts().size(), messages + 1);
   EXPECT_EQ(LastMessage(), question);
   EXPECT_FALSE(w->DownloadBusy());
-  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }));
   EXPECT_EQ(w->result(), QDialog::Rejected);
-  QCoreApplication::processEvents();
   EXPECT_EQ(prompts.MessageTexts().size(), messages + 1) << "a download the user stopped says nothing more";
   EXPECT_EQ(QDir(card).entryList(QDir::Files | QDir::Hidden),
             (QStringList{"app.bin", "boot.bin", "Zuze.img"}));
@@ -267,6 +267,38 @@ TEST_F(ProgramInfoTest, TheDownloadedViewerStartsOnlyVerifiedAndAgreedTo) {
     EXPECT_EQ(started, answer == 1 ? QStringList{path} : QStringList{});
   }
   EXPECT_TRUE(QFileInfo(path).isExecutable());
+}
+
+// The card's version file is outside input: markup in it is shown as written (never a picture
+// loaded from this computer), and a FIFO in its place is never opened.
+TEST_F(ProgramInfoTest, AHostileVersionFileNeitherLoadsALocalFileNorBlocks) {
+  const QString verTxt = home.File(QStringLiteral("card/Setup/ver.txt"));
+  struct Case {
+    const char* what;
+    bool verIsFifo;
+    QString shown;  // empty: the trap's path in markup, as written
+  };
+  const Case cases[] = {
+      {"markup pointing at a FIFO", false, {}},
+      {"ver.txt itself a FIFO", true, GetText(kTextProgramInfo, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(verTxt);
+    const QString trapPath = c.verIsFifo ? verTxt : home.File(QStringLiteral("trap"));
+    QFile::remove(trapPath);
+    test::FifoTrap trap(trapPath);
+    ASSERT_TRUE(trap.Made());
+    const QString markup = QStringLiteral("<img src=\"%1\">").arg(trapPath);
+    if (!c.verIsFifo) home.Write(QStringLiteral("card/Setup/ver.txt"), markup.toUtf8());
+
+    auto w = Open(nullptr);
+    w->grab();  // lays out and paints every label
+    auto* label = w->findChild<QLabel*>(QStringLiteral("firmwareVersion"));
+    EXPECT_EQ(label->text(), c.shown.isEmpty() ? markup : c.shown);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(trap.Opened());
+  }
 }
 
 }  // namespace
