@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <vector>
+
 namespace kv {
 
 // A slider drawn entirely from pictures: a channel (the track) and a thumb, each with an optional
@@ -48,6 +50,12 @@ class CBitmapSlider final : public QWidget {
                         QRgb colour = kPixelColour, QPoint pixel = {});
   bool SetBitmapThumb(const QPixmap& thumb, const QPixmap& active = {}, bool transparent = false,
                       QRgb colour = kPixelColour, QPoint pixel = {});
+
+  // Positions marked on the channel (the events of the open recording); drawn under the thumb.
+  void SetEventMarks(std::vector<int> positions);
+  const std::vector<int>& EventMarks() const { return eventMarks_; }
+  // The pixel along the channel of a position.
+  int PixelOf(int pos) const;
 
   // The thumb centre's pixel for the current position.
   int ThumbPixel() const;
@@ -100,6 +108,7 @@ class CBitmapSlider final : public QWidget {
   bool enabled_ = true;
   Picture channel_;
   Picture thumb_;
+  std::vector<int> eventMarks_;
 };
 
 }  // namespace kv
