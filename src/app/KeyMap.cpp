@@ -1,6 +1,6 @@
 #include "app/KeyMap.h"
 
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 
 #include <QAbstractSpinBox>
 #include <QComboBox>

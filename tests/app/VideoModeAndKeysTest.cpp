@@ -9,7 +9,7 @@
 #include "platform/Prompts.h"
 #include "playback/PlaybackControl.h"
 #include "recording/RecordingFixture.h"
-#include "settings/TextTable.h"
+#include "common/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
 #include "ui/controls/BitmapSlider.h"

@@ -10,8 +10,9 @@ class QTreeWidget;
 namespace kv {
 
 // The window of F1: every key of the main window with what it does, in the skin's look.
-class CKeyList : public QDialog {
+class CKeyList final : public QDialog {
   Q_OBJECT
+  Q_DISABLE_COPY_MOVE(CKeyList)
  public:
   struct Texts {
     QString title, keyHeading, actionHeading, close;
