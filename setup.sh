@@ -15,6 +15,7 @@ PACKAGES=(
   qt6-webengine-dev libjs-leaflet
   libcurl4-openssl-dev libblkid-dev dosfstools exfatprogs udisks2 pkexec
   python3-pyftpdlib desktop-file-utils
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libxml2-utils
 )
 
 install_packages() {

@@ -12,6 +12,7 @@ folder_target() {
     platform/*) echo kv_platform ;;
     common/* | settings/* | crypto/* | recording/* | map/* | sdcard/* | update/*) echo kv_core ;;
     player/*) echo kv_player ;;
+    export/*) echo kv_export ;;
     ui/*/*) echo kv_ui ;;
     app/*) echo kv_app ;;
     *) echo none ;;
@@ -35,7 +36,7 @@ while IFS="$(printf '\t')" read -r target file; do
   fi
 done < "$list"
 
-for dir in platform common settings crypto recording map sdcard update player; do
+for dir in platform common settings crypto recording map sdcard update player export; do
   [ -d "$src/$dir" ] || continue
   for f in $(find "$src/$dir" -name '*.h' -o -name '*.cpp'); do
     if grep -q -E '#include *[<"](QtWidgets|QtPrintSupport|QWidget|QDialog|QApplication|QMessageBox|QFileDialog|QPrintDialog|QPrinter|QtWebEngine|QWebEngine)' "$f"; then
