@@ -1,7 +1,7 @@
 #!/bin/sh
 # One folder, one layer. Reads "target<TAB>source" lines of the library targets and fails when
 #  - a source is compiled into another target than its folder belongs to, or
-#  - a file of a folder below kv_ui (platform, logic, player) includes QtWidgets or PrintSupport.
+#  - a file of a folder below kv_ui (platform, logic, player, playback) includes QtWidgets or PrintSupport.
 list=${1:?list of target sources}
 src=$(realpath -m "${2:?source folder}")
 bad=0
@@ -12,6 +12,7 @@ folder_target() {
     platform/*) echo kv_platform ;;
     common/* | settings/* | crypto/* | recording/* | map/* | sdcard/* | update/*) echo kv_core ;;
     player/*) echo kv_player ;;
+    playback/*) echo kv_playback ;;
     export/*) echo kv_export ;;
     ui/*/*) echo kv_ui ;;
     app/*) echo kv_app ;;
@@ -36,7 +37,7 @@ while IFS="$(printf '\t')" read -r target file; do
   fi
 done < "$list"
 
-for dir in platform common settings crypto recording map sdcard update player export; do
+for dir in platform common settings crypto recording map sdcard update player playback export; do
   [ -d "$src/$dir" ] || continue
   for f in $(find "$src/$dir" -name '*.h' -o -name '*.cpp'); do
     if grep -q -E '#include *[<"](QtWidgets|QtPrintSupport|QWidget|QDialog|QApplication|QMessageBox|QFileDialog|QPrintDialog|QPrinter|QtWebEngine|QWebEngine)' "$f"; then

@@ -11,7 +11,7 @@
 #include "BenchPairs.h"
 #include "TarvikSession.h"
 
-#include "app/PlaybackControl.h"
+#include "playback/PlaybackControl.h"
 #include "app/VideoArea.h"
 
 #include <QApplication>

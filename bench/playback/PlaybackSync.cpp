@@ -16,7 +16,7 @@
 #include "TarvikSession.h"
 
 #include "app/PlayList.h"
-#include "app/PlaybackControl.h"
+#include "playback/PlaybackControl.h"
 #include "camsim/CameraFile.h"
 #include "player/PlayerBase.h"
 #include "recording/DashboardGeometry.h"

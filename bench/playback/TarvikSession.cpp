@@ -1,6 +1,6 @@
 #include "TarvikSession.h"
 
-#include "app/PlaybackControl.h"
+#include "playback/PlaybackControl.h"
 #include "app/VideoArea.h"
 #include "player/VideoPlayer.h"
 

@@ -1,6 +1,6 @@
 #include "app/Capture.h"
 
-#include "app/PlaybackControl.h"
+#include "playback/PlaybackControl.h"
 #include "common/CaptureNames.h"
 #include "common/Messages.h"
 #include "platform/DataRoot.h"

@@ -1,4 +1,6 @@
 #pragma once
+#include "playback/PlayQueue.h"
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -14,7 +16,7 @@ namespace kv {
 // The play list of the main window: one row per recording (NO., DATE, TIME, TYPE, FILE NAME).
 // The FILE NAME column is the only store of a row's path. The rows live in a model of their own,
 // so everything here works with or without a view attached.
-class PlayList : public QObject {
+class PlayList : public QObject, public PlayQueue {
   Q_OBJECT
  public:
   enum Column { kColNumber = 0, kColDate, kColTime, kColType, kColFileName, kColumnCount };
@@ -29,15 +31,15 @@ class PlayList : public QObject {
   void AddPlayItem(const QString& path);
   // removeRows: all rows go; clearFolders: FolderTableCleared is emitted for the SD window.
   void ClearPlayList(bool clearFolders, bool removeRows);
-  int GetSelectedItem() const;  // -1 when none
-  int SelectNextItem();         // 0 when there is no next row, else 1
+  int GetSelectedItem() const override;  // -1 when none
+  int SelectNextItem() override;         // 0 when there is no next row, else 1
   // Selects `row` (and makes it current); a row out of range clears the selection.
   void Select(int row);
   void RenumberItems();
   // Headers and TYPE words in the current language; rows are kept.
   void Retranslate();
   int RowCount() const;
-  QString PathAt(int row) const;  // empty for a row out of range
+  QString PathAt(int row) const override;  // empty for a row out of range
 
   // Removes the rows of recordings below the folder `root` (a card that went away).
   void RemoveRowsUnder(const QString& root);

@@ -1,8 +1,8 @@
 #pragma once
 #include "app/PlayList.h"
-#include "app/PlaybackControl.h"
-#include "app/PlaybackView.h"
-#include "crypto/WorkingCopies.h"
+#include "playback/PlaybackControl.h"
+#include "playback/PlaybackView.h"
+#include "playback/WorkingCopies.h"
 #include "recording/EventFiles.h"
 #include "recording/RecordingInfo.h"
 #include "sdcard/SdDiscovery.h"

@@ -2,9 +2,9 @@
 // that wait for them, and the state it keeps. Real playback is tested with libvlc in
 // PlaybackTest.cpp.
 #include "app/PlayList.h"
-#include "app/PlaybackControl.h"
-#include "app/PlaybackView.h"
-#include "crypto/WorkingCopies.h"
+#include "playback/PlaybackControl.h"
+#include "playback/PlaybackView.h"
+#include "playback/WorkingCopies.h"
 #include "platform/Prompts.h"
 #include "recording/RecordingFixture.h"
 #include "settings/TextTable.h"

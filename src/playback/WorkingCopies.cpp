@@ -1,14 +1,14 @@
-#include "crypto/WorkingCopies.h"
+#include "playback/WorkingCopies.h"
 
 #include "common/Messages.h"
 #include "common/RecordingFormat.h"
 #include "crypto/EncryptedRecording.h"
 #include "platform/DataRoot.h"
 #include "platform/DriveTable.h"
-#include "platform/ProgressiveCopy.h"
 #include "platform/Prompts.h"
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
+#include "playback/ProgressiveCopy.h"
 #include "recording/RecordingInfo.h"
 #include "settings/ViewerSettings.h"
 

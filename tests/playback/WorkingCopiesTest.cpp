@@ -1,4 +1,4 @@
-#include "crypto/WorkingCopies.h"
+#include "playback/WorkingCopies.h"
 
 #include "common/Messages.h"
 #include "crypto/EncryptedRecording.h"
@@ -265,7 +265,9 @@ TEST_F(WorkingCopiesTest, FrontWorkCopyThatCannotBeMade) {
 TEST_F(WorkingCopiesTest, HeadAndTailFirstThenTheWholeRecording) {
   const QByteArray front = Recording(5, 4 * 1024 * 1024);  // several copy blocks
   Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), front);
-  copies_.SetCopyThrottle(150);
+  // Slow enough to be still copying after head and tail, fast enough that the whole copy (64
+  // blocks) ends well within the wait below: at 150 ms a block it took 9.6 s of its 10.
+  copies_.SetCopyThrottle(40);
   std::atomic<bool> early{false};
   ASSERT_EQ(copies_.BeginPrepare(Front(), Rear(), [&] { early = true; }), WorkingCopies::Start::Started);
   ASSERT_TRUE(test::WaitFor([&] { return early.load(); }));

@@ -1,8 +1,8 @@
 // Keeping the two pictures in step: bringing both players to the picture of one time, and the
 // drift watch. Part of PlaybackControl.
-#include "app/PlaybackControl.h"
+#include "playback/PlaybackControl.h"
 
-#include "crypto/WorkingCopies.h"
+#include "playback/WorkingCopies.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,11 +1,11 @@
-#include "app/PlaybackControl.h"
+#include "playback/PlaybackControl.h"
 
-#include "app/PlayList.h"
-#include "app/PlaybackView.h"
 #include "common/FileNameTable.h"
 #include "common/Messages.h"
-#include "crypto/WorkingCopies.h"
 #include "platform/Prompts.h"
+#include "playback/PlayQueue.h"
+#include "playback/PlaybackView.h"
+#include "playback/WorkingCopies.h"
 #include "settings/ViewerSettings.h"
 
 #include <QCoreApplication>

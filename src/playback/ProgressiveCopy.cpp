@@ -1,4 +1,4 @@
-#include "platform/ProgressiveCopy.h"
+#include "playback/ProgressiveCopy.h"
 
 #include "platform/SafeFile.h"
 

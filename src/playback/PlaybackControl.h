@@ -14,7 +14,7 @@
 
 namespace kv {
 
-class PlayList;
+class PlayQueue;
 class PlaybackView;
 class WorkingCopies;
 
@@ -85,7 +85,7 @@ class PlaybackControl : public QObject {
   struct Parts {
     PlayerBase& front;
     PlayerBase& rear;
-    PlayList& list;
+    PlayQueue& list;
     WorkingCopies& copies;
     PlaybackView& view;
     RecordingInfo& info;
