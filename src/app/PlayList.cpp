@@ -4,6 +4,7 @@
 #include "common/FileNames.h"
 #include "common/Messages.h"
 #include "platform/Prompts.h"
+#include "sdcard/SdRecordings.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 
@@ -115,11 +116,8 @@ void PlayList::FocusView() {
 }
 
 int PlayList::CategoryOfPath(const QString& path) {
-  // Case-sensitive tests on the whole path, the longer folder name first.
-  if (path.contains(QStringLiteral("ParkingEvent"))) return 3;
-  if (path.contains(QStringLiteral("Parking"))) return 2;
-  if (path.contains(QStringLiteral("Event"))) return 1;
-  return 0;
+  // The SD list's rule: only the part below the card's root counts.
+  return RecordingType(path);
 }
 
 void PlayList::AddPlayItem(const QString& path) {

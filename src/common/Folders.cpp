@@ -85,8 +85,8 @@ QString BrowseForFolderFrom(const QString& initialPath, const QString& title) {
   FolderDialogRequest request;
   request.title = title;
   request.initialPath = initialPath;
-  const QString chosen = CurrentPrompts().ChooseFolder(request);
-  return chosen.isEmpty() ? initialPath : chosen;
+  // A cancel stays empty, so the caller can tell it from choosing the starting folder again.
+  return CurrentPrompts().ChooseFolder(request);
 }
 
 }  // namespace kv

@@ -24,7 +24,7 @@ int IsFolderWritable(const QString& folder);
 
 // The folder dialog; empty when cancelled.
 QString BrowseForFolder(const QString& title);
-// The folder dialog opened at `initialPath`; `initialPath` unchanged when cancelled.
+// The folder dialog opened at `initialPath`; empty when cancelled.
 QString BrowseForFolderFrom(const QString& initialPath, const QString& title);
 
 }  // namespace kv

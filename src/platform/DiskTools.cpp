@@ -4,7 +4,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
+#include <QStringConverter>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <algorithm>
@@ -16,6 +19,36 @@
 
 namespace kv {
 namespace {
+
+// The devices a format or check of this program works on now (GUI thread only). Two tools on
+// one device at once destroy it: a check writes the old FAT into a new file system.
+QSet<QString>& BusyDevices() {
+  static QSet<QString> devices;
+  return devices;
+}
+
+QString DeviceKey(const QString& device) {
+  const QString canonical = QFileInfo(device).canonicalFilePath();
+  return canonical.isEmpty() ? device : canonical;
+}
+
+// The tools read a label in the locale's character set; messages stay in English.
+QProcessEnvironment ToolEnvironment() {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
+  env.insert(QStringLiteral("LANGUAGE"), QStringLiteral("C"));
+  return env;
+}
+
+bool EncodesIn(const char* codec, const QString& text) {
+  if (text.isEmpty()) return true;
+  auto encoder = QStringEncoder(codec);
+  if (!encoder.isValid()) return false;
+  const QByteArray bytes = encoder(text);
+  if (encoder.hasError()) return false;
+  auto decoder = QStringDecoder(codec);
+  return decoder.isValid() && QString(decoder(bytes)) == text;
+}
 
 quint16 Le16(const QByteArray& b, int at) {
   return static_cast<quint16>(static_cast<quint8>(b[at]) | static_cast<quint8>(b[at + 1]) << 8);
@@ -110,9 +143,11 @@ std::optional<VolumeFacts> ParseBootSector(const QByteArray& b) {
   const quint64 meta = reserved + quint64(fats) * fatSize + rootSectors;
   if (totalSectors <= meta) return std::nullopt;
   const quint64 clusters = (totalSectors - meta) / spc;
-  f.fileSystem = clusters < 4085    ? QStringLiteral("FAT12")
-                 : clusters < 65525 ? QStringLiteral("FAT16")
-                                    : QStringLiteral("FAT32");
+  // A FAT32 boot sector has no 16-bit FAT size; that field, not the cluster count, makes the
+  // volume FAT32, as systems mount it (a small FAT32 has fewer clusters than the usual minimum).
+  f.fileSystem = Le16(b, 22) == 0  ? QStringLiteral("FAT32")
+                 : clusters < 4085 ? QStringLiteral("FAT12")
+                                   : QStringLiteral("FAT16");
   const int labelAt = f.fileSystem == QLatin1String("FAT32") ? 71 : 43;
   const QString label = QString::fromLatin1(b.mid(labelAt, 11)).trimmed();
   if (label != QLatin1String("NO NAME")) f.label = label;
@@ -127,10 +162,17 @@ DiskTools::DiskTools(QObject* parent) : QObject(parent) {}
 
 DiskTools::~DiskTools() {
   // A tool still running is left to finish: stopping mkfs or fsck half-way would damage the card.
+  // Its device stays held until it has ended.
   if (process_) {
     process_->disconnect(this);
     process_->setParent(nullptr);
-    connect(process_.data(), &QProcess::finished, process_.data(), &QObject::deleteLater);
+    const QString device = device_;
+    connect(process_.data(), &QProcess::finished, process_.data(), [process = process_.data(), device] {
+      if (!device.isEmpty()) BusyDevices().remove(device);
+      process->deleteLater();
+    });
+  } else if (!device_.isEmpty()) {
+    BusyDevices().remove(device_);
   }
 }
 
@@ -153,12 +195,13 @@ VolumeFacts DiskTools::QueryVolume(char letter) {
       }
     }
     if (const auto probed = ProbeDevice(entry->device)) {
-      // The label of the root folder's volume entry is the one the desktop shows.
+      // The label of the root folder's volume entry is the one the desktop shows; the type is
+      // the boot sector's own, as libblkid reads it.
       facts.label = probed->label;
-      if (facts.fileSystem.isEmpty()) facts.fileSystem = DisplayName(probed->type, probed->version);
+      if (!probed->type.isEmpty()) facts.fileSystem = DisplayName(probed->type, probed->version);
     }
   }
-  if (!facts.ok && !facts.imageFile) {
+  if (!facts.ok && !facts.imageFile && !entry->device.isEmpty()) {
     // A card device that only root can read: the mounted volume tells the rest.
     struct statvfs st {};
     if (::statvfs(QFile::encodeName(entry->root).constData(), &st) == 0) {
@@ -180,6 +223,53 @@ QString DiskTools::FindTool(const QString& name) {
   return found.isEmpty() ? QStandardPaths::findExecutable(name) : found;
 }
 
+bool DiskTools::DeviceBusy(char letter) {
+  const DriveTable drives = DriveTable::Current();
+  const DriveEntry* entry = drives.Find(letter);
+  return entry && !entry->device.isEmpty() && BusyDevices().contains(DeviceKey(entry->device));
+}
+
+int DiskTools::FatCodePage(const QString& label) {
+  return EncodesIn("IBM437", label) || !EncodesIn("CP949", label) ? 437 : 949;
+}
+
+QString DiskTools::LabelError(const QString& fileSystem, const QString& label) {
+  if (label.isEmpty()) return {};
+  if (fileSystem.compare(QLatin1String("exFAT"), Qt::CaseInsensitive) == 0) {
+    // exFAT keeps up to 11 UTF-16 characters.
+    return label.size() > 11 ? QStringLiteral("The label can be no longer than 11 characters.") : QString();
+  }
+  if (!fileSystem.startsWith(QLatin1String("FAT"), Qt::CaseInsensitive)) return {};
+  // The label is tried on a small scratch volume: what this version of the tool refuses, with
+  // its own reason, is known before the card is touched.
+  const QString mkfs = FindTool(QStringLiteral("mkfs.fat"));
+  QTemporaryDir scratch;
+  if (mkfs.isEmpty() || !scratch.isValid()) return {};
+  QProcess probe;
+  probe.setProcessEnvironment(ToolEnvironment());
+  probe.setProcessChannelMode(QProcess::MergedChannels);
+  probe.setStandardInputFile(QProcess::nullDevice());
+  probe.start(mkfs, {QStringLiteral("-C"), QStringLiteral("--codepage=%1").arg(FatCodePage(label)),
+                     QStringLiteral("-n"), label, scratch.filePath(QStringLiteral("label.img")),
+                     QStringLiteral("1024")});
+  if (!probe.waitForFinished(10000)) {
+    probe.kill();
+    probe.waitForFinished(1000);
+    return {};
+  }
+  if (probe.exitStatus() == QProcess::NormalExit && probe.exitCode() == 0) return {};
+  QStringList reasons;
+  for (const QByteArray& raw : probe.readAll().split('\n')) {
+    QString line = QString::fromUtf8(raw).trimmed();
+    if (line.isEmpty() || line.startsWith(QLatin1String("mkfs.fat ")) ||
+        line.contains(QLatin1String("Warning")))
+      continue;
+    if (line.startsWith(QLatin1String("mkfs.fat: "))) line = line.mid(10);
+    reasons << line;
+  }
+  return reasons.isEmpty() ? QStringLiteral("The label is refused.") : reasons.join(u' ');
+}
+
 int DiskTools::Format(const FormatRequest& r) {
   return Start(r.letter, [r](const VolumeFacts& facts) -> std::optional<Step> {
     const bool exfat = r.fileSystem.compare(QLatin1String("exFAT"), Qt::CaseInsensitive) == 0;
@@ -195,7 +285,9 @@ int DiskTools::Format(const FormatRequest& r) {
       const int sector = facts.sectorBytes > 0 ? facts.sectorBytes : 512;
       step.arguments << QStringLiteral("-F") << (bits.isEmpty() ? QStringLiteral("32") : bits)
                      << QStringLiteral("-s") << QString::number(std::max(1, r.clusterBytes / sector));
-      if (!r.label.isEmpty()) step.arguments << QStringLiteral("-n") << r.label;
+      if (!r.label.isEmpty())
+        step.arguments << QStringLiteral("--codepage=%1").arg(FatCodePage(r.label)) << QStringLiteral("-n")
+                       << r.label;
       // A full format reads the whole card for bad blocks; an image file has none.
       if (!r.quick && !facts.imageFile) step.arguments << QStringLiteral("-c");
     } else {
@@ -276,16 +368,21 @@ std::vector<DiskTools::Step> DiskTools::PlanSteps(Step run, const QString& devic
 int DiskTools::Start(char letter, const std::function<std::optional<Step>(const VolumeFacts&)>& tool) {
   // A fixed disk is never formatted or checked from here.
   if (GetDriveType(letter) != DriveType::Removable) return 0;
-  if (running_) return 1;
+  if (running_) return kDeviceBusy;
+  const VolumeFacts facts = QueryVolume(letter);
+  if (!facts.device.isEmpty() && BusyDevices().contains(DeviceKey(facts.device))) return kDeviceBusy;
   running_ = true;
   toolOk_ = false;
+  toolExit_ = -1;
   steps_.clear();
   next_ = 0;
-  const VolumeFacts facts = QueryVolume(letter);
   if (facts.device.isEmpty()) {
     FailLater(QStringLiteral("No device is known for drive %1:.").arg(QLatin1Char(letter)));
     return 1;
   }
+  // Held from here to the end of the work, mount included.
+  device_ = DeviceKey(facts.device);
+  BusyDevices().insert(device_);
   const std::optional<Step> step = tool(facts);
   if (!step || step->program.isEmpty()) {
     FailLater(step ? QStringLiteral("The tool for %1 is not installed.").arg(facts.fileSystem)
@@ -325,9 +422,7 @@ void DiskTools::RunNext() {
   process->setProcessChannelMode(QProcess::MergedChannels);
   // No tool may stop to ask a question on a terminal nobody sees.
   process->setStandardInputFile(QProcess::nullDevice());
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C"));
-  process->setProcessEnvironment(env);
+  process->setProcessEnvironment(ToolEnvironment());
   connect(process, &QProcess::readyRead, this, &DiskTools::OnOutput);
   connect(process, &QProcess::finished, this, &DiskTools::OnFinished);
   connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
@@ -335,10 +430,13 @@ void DiskTools::RunNext() {
     Q_EMIT TextLine(QStringLiteral("Could not start %1.").arg(process->program()));
     OnFinished(-1, QProcess::CrashExit);
   });
+  if (step.role == Role::Tool) {
+    Q_EMIT Progress(20);
+    Q_EMIT ToolRunning(true);
+  }
   Q_EMIT TextLine(
       QStringLiteral("Running: %1")
           .arg(step.shown.isEmpty() ? step.program + u' ' + step.arguments.join(u' ') : step.shown));
-  if (step.role == Role::Tool) Q_EMIT Progress(20);
   pending_.clear();
   process->start(step.program, step.arguments);
 }
@@ -376,6 +474,8 @@ void DiskTools::OnFinished(int exitCode, QProcess::ExitStatus status) {
       break;
     case Role::Tool:
       toolOk_ = ok;
+      toolExit_ = status == QProcess::NormalExit ? exitCode : -1;
+      Q_EMIT ToolRunning(false);
       Q_EMIT Progress(ok ? 90 : 0);
       break;
     case Role::Mount:
@@ -387,6 +487,8 @@ void DiskTools::OnFinished(int exitCode, QProcess::ExitStatus status) {
 
 void DiskTools::Finish(bool success) {
   running_ = false;
+  if (!device_.isEmpty()) BusyDevices().remove(device_);
+  device_.clear();
   steps_.clear();
   next_ = 0;
   if (success) Q_EMIT Progress(100);

@@ -53,11 +53,24 @@ class DiskTools : public QObject {
     bool scanDrive = false;
   };
 
-  // 0 when the drive is not removable (nothing is done, nothing is reported), else 1: the work
-  // has started, or its failure is reported through Done(false).
+  // 0 when the drive is not removable (nothing is done, nothing is reported); kDeviceBusy when
+  // a format or check of this program already works on the drive's device (nothing is done,
+  // nothing is reported); else 1: the work has started, or its failure is reported through
+  // Done(false).
+  static constexpr int kDeviceBusy = -1;
   int Format(const FormatRequest& request);
   int Check(const CheckRequest& request);
   bool Running() const { return running_; }
+  // Whether any DiskTools of this program formats or checks the device of drive `letter` now.
+  static bool DeviceBusy(char letter);
+  // The exit status of the last tool run (mkfs or fsck), -1 when it did not run to its end.
+  int ToolExitCode() const { return toolExit_; }
+
+  // Why the format tool of `fileSystem` cannot give a volume the label `label` (the tool's own
+  // words), empty when it can. FAT labels are 8-bit text in a DOS code page: see FatCodePage.
+  static QString LabelError(const QString& fileSystem, const QString& label);
+  // The DOS code page a FAT label is written in: 437 when it holds the label, else 949 (Korean).
+  static int FatCodePage(const QString& label);
 
   enum class Role { Unmount, Tool, Mount };
   struct Step {
@@ -78,6 +91,9 @@ class DiskTools : public QObject {
 
  Q_SIGNALS:
   void Progress(int percent);
+  // The tool itself (mkfs or fsck) runs, true, or has ended, false. Neither reports how far it
+  // is, so a window shows it as busy meanwhile.
+  void ToolRunning(bool running);
   // A line of the tool's output, or what is being run.
   void TextLine(const QString& line);
   void Done(bool success);
@@ -94,6 +110,8 @@ class DiskTools : public QObject {
   size_t next_ = 0;
   bool toolOk_ = false;
   bool running_ = false;
+  int toolExit_ = -1;
+  QString device_;      // the device held while the work runs
   QByteArray pending_;  // output not yet ended by a line end
   QPointer<QProcess> process_;
 };

@@ -4,6 +4,7 @@
 #include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 #include "settings/BIniFile.h"
+#include "settings/TextTable.h"
 
 #include <QDir>
 #include <QFile>
@@ -128,7 +129,31 @@ DeviceSettings ReadDeviceSettings(const QString& path, int localZoneSeconds) {
   return s;
 }
 
+QString LettersAnsiCannotHold(const QString& text) {
+  QString letters;
+  for (qsizetype i = 0; i < text.size();) {
+    // One character, with its surrogate pair when it has one.
+    const qsizetype len = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+    const QString one = text.mid(i, len);
+    i += len;
+    if (FromAnsi(ToAnsi(one)) != one && !letters.contains(one)) letters += one;
+  }
+  return letters;
+}
+
+QString AnsiCannotHoldText(const QString& letters) {
+  if (GetLanguage() == kKorean)
+    return QStringLiteral("\"%1\" 글자는 카메라 설정 파일(%2)에 쓸 수 없습니다.\n다른 글자로 입력하십시오.")
+        .arg(letters, AnsiCodePage());
+  return QStringLiteral(
+             "The letters \"%1\" cannot be written in the camera's settings file (%2).\n"
+             "Please use other letters.")
+      .arg(letters, AnsiCodePage());
+}
+
 bool WriteDeviceSettings(const QString& path, const DeviceSettings& s) {
+  // Never a "?" in place of a letter while the window says the settings were saved.
+  if (!LettersAnsiCannotHold(s.driver).isEmpty() || !LettersAnsiCannotHold(s.carNo).isEmpty()) return false;
   const QFileInfo target(path);
   // The keys go into a copy beside the file, which then replaces it in one rename.
   QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.setup.XXXXXX"));

@@ -51,8 +51,15 @@ struct DeviceSettings {
 // takes the default, and a time zone that is missing or unknown takes the computer's own zone
 // (`localZoneSeconds`), or none when no entry has it.
 DeviceSettings ReadDeviceSettings(const QString& path, int localZoneSeconds);
-// Writes every key in the camera's order, 8-bit text in the ANSI code page. Other lines of an
-// existing file are kept. The new file replaces the old one in one rename, so a pulled card
+// The letters of `text` the ANSI code page (the camera's 8-bit text) cannot hold, each once, in
+// order; empty when it holds them all.
+QString LettersAnsiCannotHold(const QString& text);
+// The window's words, in the current language, for a field holding such letters.
+QString AnsiCannotHoldText(const QString& letters);
+
+// Writes every key in the camera's order, 8-bit text in the ANSI code page; false, writing
+// nothing, when a free text holds letters the code page cannot (they would turn into "?"). Other
+// lines of an existing file are kept. The new file replaces the old one in one rename, so a pulled card
 // keeps either the old or the new settings.
 bool WriteDeviceSettings(const QString& path, const DeviceSettings& settings);
 

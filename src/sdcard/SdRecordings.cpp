@@ -39,11 +39,32 @@ QStringList FoldersOf(const QString& root, int category) {
 
 }  // namespace
 
+QString PathBelowCardRoot(const QString& path) {
+  // A recording lies in a category folder or one folder below it; the folders above are the
+  // card's mount point (or wherever a copy lives) and say nothing of the recording.
+  const QStringList parts = QString(path).replace(u'\\', u'/').split(u'/');
+  const qsizetype n = parts.size();
+  auto isTop = [](const QString& name) {
+    for (const char* top : kTopFolders)
+      if (name == QLatin1String(top)) return true;
+    return false;
+  };
+  qsizetype from = n - 1;  // the file name alone when no category folder is found
+  if (n >= 2 && isTop(parts[n - 2]))
+    from = n - 2;
+  else if (n >= 3 && isTop(parts[n - 3]))
+    from = n - 3;
+  else if (n >= 3)
+    from = n - 3;  // not a card's layout: the two folders a card could hold
+  return parts.mid(from).join(u'/');
+}
+
 int RecordingType(const QString& path) {
-  // Case-sensitive tests on the whole path, the longer folder name first.
-  if (path.contains(QStringLiteral("ParkingEvent"))) return 3;
-  if (path.contains(QStringLiteral("Parking"))) return 2;
-  if (path.contains(QStringLiteral("Event"))) return 1;
+  // Case-sensitive tests, the longer folder name first, on the part below the card's root.
+  const QString below = PathBelowCardRoot(path);
+  if (below.contains(QStringLiteral("ParkingEvent"))) return 3;
+  if (below.contains(QStringLiteral("Parking"))) return 2;
+  if (below.contains(QStringLiteral("Event"))) return 1;
   return 0;
 }
 

@@ -10,8 +10,12 @@ enum SdCategory : int { kSdAll = 0, kSdDriving, kSdEvent, kSdParking, kSdParking
 // At most this many folders (category folders and their sub-folders) are searched per listing.
 inline constexpr int kSdFolderTableSize = 1000;
 
-// The type of a recording by its path: 0 Driving, 1 Event, 2 Parking, 3 Parking Event, the
-// entries of the list-header text group from "Driving" on. The play list uses the same rule.
+// The part of a recording's path below the card's root: from its category folder ("Verizivi",
+// "Event", "Parking", "ParkingEvent") when that is the recording's folder or the one above it;
+// else its folder, the one above, and its name.
+QString PathBelowCardRoot(const QString& path);
+// The type of a recording by PathBelowCardRoot: 0 Driving, 1 Event, 2 Parking, 3 Parking Event,
+// the entries of the list-header text group from "Driving" on. The play list uses the same rule.
 int RecordingType(const QString& path);
 
 // One row of the SD list.

@@ -109,6 +109,9 @@ TEST_F(PlayListTest, RowTextsComeFromTheName) {
       {"/media/card/parking/drf0_20100203_040506.mp4", "2010-02-03", "04:05:06", 0},
       {"/media/카드/Verizivi/drf0_20100203_040506.mp4", "2010-02-03", "04:05:06", 0},
       {"/media/card/Parking/clip.mp4", "", "", -1},
+      // A card mounted under a folder named like a category is typed by its own folders.
+      {"/media/Parking lot/Verizivi/drf0_20100203_040506.mp4", "2010-02-03", "04:05:06", 0},
+      {"/media/ParkingEvent/Event/d/drf0_20100203_040506.mp4", "2010-02-03", "04:05:06", 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);

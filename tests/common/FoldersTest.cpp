@@ -224,8 +224,8 @@ TEST(BrowseForFolderTest, AsksThroughPromptsAndHandlesCancel) {
   EXPECT_EQ(BrowseForFolder(QStringLiteral("Pick")), QString());
   EXPECT_EQ(BrowseForFolderFrom(QStringLiteral("/start"), QStringLiteral("From")),
             QStringLiteral("/other"));
-  EXPECT_EQ(BrowseForFolderFrom(QStringLiteral("/start"), QStringLiteral("From")),
-            QStringLiteral("/start"));
+  // A cancel is empty, not the starting folder: the caller must be able to tell them apart.
+  EXPECT_EQ(BrowseForFolderFrom(QStringLiteral("/start"), QStringLiteral("From")), QString());
   ASSERT_EQ(prompts.asked.size(), 4u);
   EXPECT_EQ(prompts.asked[0].text, QStringLiteral("Pick"));
   EXPECT_EQ(prompts.asked[3].text, QStringLiteral("From"));

@@ -72,9 +72,12 @@ TEST_F(DiskToolsTest, FormatKeepsFat32WithTheChosenClusterAndLabel) {
   DiskTools tools;
   QSignalSpy progress(&tools, &DiskTools::Progress);
   QStringList lines;
-  EXPECT_TRUE(RunToEnd(tools, [&] {
-    return tools.Format({'E', before.fileSystem, QStringLiteral("Kestrivane"), 8192, true});
-  }, &lines));
+  EXPECT_TRUE(RunToEnd(
+      tools,
+      [&] {
+        return tools.Format({'E', before.fileSystem, QStringLiteral("Kestrivane"), 8192, true});
+      },
+      &lines));
   EXPECT_TRUE(lines.first().startsWith("Running: ")) << lines.first().toStdString();
   EXPECT_FALSE(lines.first().contains("pkexec"));
   EXPECT_EQ(progress.last().first().toInt(), 100);
@@ -82,7 +85,9 @@ TEST_F(DiskToolsTest, FormatKeepsFat32WithTheChosenClusterAndLabel) {
   const QByteArray boot = BootSector(image);
   EXPECT_EQ(boot.mid(71, 11), "Kestrivane ");
   EXPECT_EQ(boot.mid(82, 8), "FAT32   ");
-  EXPECT_EQ(static_cast<quint8>(boot[13]) * (static_cast<quint8>(boot[11]) | static_cast<quint8>(boot[12]) << 8), 8192);
+  EXPECT_EQ(
+      static_cast<quint8>(boot[13]) * (static_cast<quint8>(boot[11]) | static_cast<quint8>(boot[12]) << 8),
+      8192);
   const VolumeFacts after = DiskTools::QueryVolume('E');
   EXPECT_EQ(after.label, "Kestrivane");
   EXPECT_EQ(after.clusterBytes, 8192);
@@ -111,14 +116,112 @@ TEST_F(DiskToolsTest, CheckRepairsADirtyVolumeAndASecondCheckRuns) {
   const DrivesOverride drives("E=" + home.File("card") + ":" + image);
   DiskTools tools;
   QStringList lines;
-  EXPECT_TRUE(RunToEnd(tools, [&] { return tools.Check({'E', true, false}); }, &lines));
+  EXPECT_TRUE(RunToEnd(
+      tools,
+      [&] {
+        return tools.Check({'E', true, false});
+      },
+      &lines));
   EXPECT_TRUE(lines.join('\n').contains("Dirty bit is set")) << lines.join('\n').toStdString();
   EXPECT_EQ(Run("fsck.fat", {"-n", image}), 0);  // clean now
 
   lines.clear();
-  EXPECT_TRUE(RunToEnd(tools, [&] { return tools.Check({'E', false, false}); }, &lines));
+  EXPECT_TRUE(RunToEnd(
+      tools,
+      [&] {
+        return tools.Check({'E', false, false});
+      },
+      &lines));
   EXPECT_TRUE(lines.first().contains(" -n ")) << lines.first().toStdString();
   EXPECT_FALSE(lines.join('\n').contains("Dirty bit"));
+}
+
+TEST_F(DiskToolsTest, OneJobPerDeviceInTheWholeProgram) {
+  const QString image = Image(200'000'000, {"mkfs.fat", "-F", "32"});
+  const DrivesOverride drives("E=" + home.File("card") + ":" + image);
+  DiskTools checker, formatter;
+  QSignalSpy checked(&checker, &DiskTools::Done);
+  QSignalSpy formatted(&formatter, &DiskTools::Done);
+  EXPECT_FALSE(DiskTools::DeviceBusy('E'));
+  ASSERT_EQ(checker.Check({'E', true, false}), 1);
+  EXPECT_TRUE(DiskTools::DeviceBusy('E'));
+  // Another object, and the same one, are refused while the check holds the card.
+  EXPECT_EQ(formatter.Format({'E', "FAT32", "X", 4096, true}), DiskTools::kDeviceBusy);
+  EXPECT_EQ(checker.Check({'E', true, false}), DiskTools::kDeviceBusy);
+  EXPECT_FALSE(formatter.Running());
+  ASSERT_TRUE(WaitFor([&] { return checked.count() > 0; }, 60000));
+  EXPECT_TRUE(checked.first().first().toBool());
+  EXPECT_EQ(formatted.count(), 0);
+  EXPECT_FALSE(DiskTools::DeviceBusy('E'));
+  EXPECT_TRUE(RunToEnd(formatter, [&] { return formatter.Format({'E', "FAT32", "X", 4096, true}); }));
+}
+
+TEST_F(DiskToolsTest, FileSystemIsTheBootSectorsOwnAndTheCheckExitStatusIsKept) {
+  // A FAT32 below the usual cluster count (mkfs.fat warns) is still a FAT32.
+  const QString image = Image(200'000'000, {"mkfs.fat", "-F", "32", "-s", "8"});
+  const DrivesOverride drives("E=" + home.File("card") + ":" + image);
+  EXPECT_EQ(DiskTools::QueryVolume('E').fileSystem, "FAT32");
+  EXPECT_EQ(ParseBootSector(BootSector(image))->fileSystem, "FAT32");
+  ASSERT_EQ(Run("mkfs.fat", {"-F", "16", image}), 0);
+  EXPECT_EQ(DiskTools::QueryVolume('E').fileSystem, "FAT16");
+  EXPECT_EQ(ParseBootSector(BootSector(image))->fileSystem, "FAT16");
+
+  {
+    QFile f(image);  // the dirty bit of a FAT16 boot sector
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(0x25) && f.putChar(1));
+  }
+  DiskTools tools;
+  // Found and left: fsck.fat says 1, which the check passes on.
+  EXPECT_TRUE(RunToEnd(tools, [&] { return tools.Check({'E', false, false}); }));
+  EXPECT_EQ(tools.ToolExitCode(), 1);
+  EXPECT_TRUE(RunToEnd(tools, [&] { return tools.Check({'E', true, false}); }));
+  EXPECT_EQ(tools.ToolExitCode(), 1);
+  EXPECT_TRUE(RunToEnd(tools, [&] { return tools.Check({'E', false, false}); }));
+  EXPECT_EQ(tools.ToolExitCode(), 0);
+}
+
+TEST_F(DiskToolsTest, LabelsAreCheckedAndWrittenInTheirCodePage) {
+  EXPECT_EQ(DiskTools::FatCodePage("KESTRIVANE"), 437);
+  EXPECT_EQ(DiskTools::FatCodePage(QStringLiteral("MÜLLER")), 437);
+  EXPECT_EQ(DiskTools::FatCodePage(QStringLiteral("홍길동")), 949);
+  const std::tuple<const char*, const char*, bool> cases[] = {
+      {"FAT32", "KESTRIVANE", true},    {"FAT32", "DASH CAM 01", true}, {"FAT32", "A*B", false},
+      {"FAT32", "ABCDEFGHIJKL", false}, {"FAT16", "X:Y", false},        {"exFAT", "ABCDEFGHIJK", true},
+      {"exFAT", "ABCDEFGHIJKL", false}, {"exFAT", "A*B", true},         {"FAT32", "", true},
+  };
+  for (const auto& [fs, label, ok] : cases)
+    EXPECT_EQ(DiskTools::LabelError(fs, label).isEmpty(), ok) << fs << ' ' << label;
+  EXPECT_TRUE(DiskTools::LabelError("FAT32", "A*B").contains("not allowed"))
+      << DiskTools::LabelError("FAT32", "A*B").toStdString();
+
+  // A Korean label: written when the tool takes it, else refused before anything runs.
+  const QString korean = QStringLiteral("홍길동");
+  const QString image = Image(100'000'000, {"mkfs.fat", "-F", "32"});
+  const DrivesOverride drives("E=" + home.File("card") + ":" + image);
+  DiskTools tools;
+  QStringList lines;
+  if (DiskTools::LabelError("FAT32", korean).isEmpty()) {
+    EXPECT_TRUE(RunToEnd(
+        tools,
+        [&] {
+          return tools.Format({'E', "FAT32", korean, 2048, true});
+        },
+        &lines))
+        << lines.join('\n').toStdString();
+    EXPECT_TRUE(lines.first().contains("--codepage=949")) << lines.first().toStdString();
+  }
+  if (DiskTools::FindTool("mkfs.exfat").isEmpty()) return;
+  ASSERT_EQ(Run("mkfs.exfat", {image}), 0);
+  lines.clear();
+  EXPECT_TRUE(DiskTools::LabelError("exFAT", korean).isEmpty());
+  EXPECT_TRUE(RunToEnd(
+      tools,
+      [&] {
+        return tools.Format({'E', "exFAT", korean, 4096, true});
+      },
+      &lines))
+      << lines.join('\n').toStdString();
+  EXPECT_EQ(DiskTools::QueryVolume('E').label, korean);
 }
 
 TEST_F(DiskToolsTest, RefusedAndFailedWork) {
@@ -133,7 +236,12 @@ TEST_F(DiskToolsTest, RefusedAndFailedWork) {
   // A card folder without a device, and a device that holds no file system.
   const DrivesOverride drives("E=" + home.File("card") + ",F=" + home.File("card") + ":" + Image(1'000'000));
   QStringList lines;
-  EXPECT_FALSE(RunToEnd(tools, [&] { return tools.Check({'E', true, false}); }, &lines));
+  EXPECT_FALSE(RunToEnd(
+      tools,
+      [&] {
+        return tools.Check({'E', true, false});
+      },
+      &lines));
   EXPECT_TRUE(lines.join('\n').contains("No device")) << lines.join('\n').toStdString();
   EXPECT_FALSE(RunToEnd(tools, [&] { return tools.Format({'F', "NTFS", "X", 4096, true}); }));
 }

@@ -65,7 +65,8 @@ TEST(DeviceSetupTest, SaveWritesEveryKeyInTheCamerasOrderAsAnsiText) {
   const QByteArray expected =
       "[USER_SETUP]\r\n"
       "DRIVER=\xC8\xAB\xB1\xE6\xB5\xBF\r\n"
-      "CAR_NO=12\xB0\xA1" "3456\r\n"
+      "CAR_NO=12\xB0\xA1"
+      "3456\r\n"
       "IMPACT_TYPE=0\r\n"
       "IMPACT_VAL_INDEX=0\r\n"
       "IMPACT_X=1.2 G\r\n"
@@ -100,6 +101,25 @@ TEST(DeviceSetupTest, SaveFailsWithoutTouchingAnythingWhenTheFolderIsGone) {
   test::TempHome home;
   DeviceSettings s;
   EXPECT_FALSE(WriteDeviceSettings(home.File("gone/setup.ini"), s));
+}
+
+TEST(DeviceSetupTest, TextTheCodePageCannotHoldIsRefusedNotWrittenAsQuestionMarks) {
+  const std::pair<const char16_t*, const char16_t*> cases[] = {
+      {u"홍길동", u""},  {u"12가 3456", u""},     {u"Who? Me", u""}, {u"", u""},
+      {u"Müller", u"ü"}, {u"Zoë Ünal ü", u"ëÜü"}, {u"🚗 car", u"🚗"},
+  };
+  for (const auto& [text, refused] : cases)
+    EXPECT_EQ(LettersAnsiCannotHold(QString::fromUtf16(text)), QString::fromUtf16(refused))
+        << QString::fromUtf16(text).toStdString();
+
+  test::TempHome home;
+  const QString path = home.Write("setup.ini", "[USER_SETUP]\r\nDRIVER=Kim\r\n");
+  for (const bool driver : {true, false}) {
+    DeviceSettings s;
+    (driver ? s.driver : s.carNo) = QStringLiteral("Müller");
+    EXPECT_FALSE(WriteDeviceSettings(path, s));
+    EXPECT_EQ(test::TempHome::Read(path), "[USER_SETUP]\r\nDRIVER=Kim\r\n");
+  }
 }
 
 TEST(DeviceSetupTest, DateFileIsTheLocalTimeWithoutLeadingZerosOrLineEnd) {

@@ -67,6 +67,16 @@ TEST_F(SdRecordingsTest, RowTextsAndTypes) {
       {"/c/Verizivi/drf0_20100101_120000.mp4", 0},
       // A dot after an "e" elsewhere in the path says nothing about the recording.
       {"/home/joe.e./Verizivi/drf0_20100101_120000.mp4", 0},
+      // Only the part below the card's root counts: the folders it is mounted under do not.
+      {"/media/Parking/Verizivi/drf0_20100101_120000.mp4", 0},
+      {"/media/Parking/Verizivi/sub/drf0_20100101_120000.mp4", 0},
+      {"/media/ParkingEvent/Event/drf0_20100101_120000.mp4", 1},
+      {"/mnt/Event copy/Parking/2010/drf0_20100101_120000.mp4", 2},
+      {"/mnt/Parking/Verizivi/Event/drf0_20100101_120000.mp4", 1},
+      // Outside a card's layout: the recording's folder and the one above it.
+      {"/home/Event/trips/Parking/drf0_20100101_120000.mp4", 2},
+      {"/home/Parking/trips/day1/drf0_20100101_120000.mp4", 0},
+      {"drf0_20100101_120000.mp4", 0},
   };
   for (const auto& [path, type] : types) EXPECT_EQ(RecordingType(QString::fromLatin1(path)), type) << path;
 }

@@ -129,8 +129,9 @@ QString CDetailSearch::Folder() const {
 void CDetailSearch::ChooseFolder() {
   const QString chosen =
       BrowseForFolderFrom(folder_->text(), GetText(kTextMessages, kMsgSelectFolder).trimmed());
+  if (chosen.isEmpty()) return;  // cancelled: nothing changes
   folder_->setText(chosen);
-  if (!chosen.isEmpty()) WriteViewerSetting(QLatin1String(setting::kSearchPath), chosen);
+  WriteViewerSetting(QLatin1String(setting::kSearchPath), chosen);
 }
 
 void CDetailSearch::Search() {

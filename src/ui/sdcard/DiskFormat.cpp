@@ -83,6 +83,9 @@ CDiskFormat::CDiskFormat(char letter, QWidget* parent)
   setMinimumWidth(460);
 
   connect(tools_, &DiskTools::Progress, progress_, &QProgressBar::setValue);
+  // mkfs says nothing of how far it is: the bar runs as busy while it works.
+  connect(tools_, &DiskTools::ToolRunning, this,
+          [this](bool running) { progress_->setRange(0, running ? 0 : 100); });
   // What runs stays in view; under it the tool's latest line.
   connect(tools_, &DiskTools::TextLine, this, [this](const QString& line) {
     if (line.startsWith(QLatin1String("Running: "))) {
@@ -107,14 +110,36 @@ void CDiskFormat::Refresh() {
   capacity_->setText(CapacityText(capacityGb_));
   fileSystem_->setText(facts_.fileSystem);
   currentUnit_->setText(AllocationUnitText(facts_.clusterBytes));
-  afterUnit_->setText(AllocationUnitText(ClusterSizeForCapacity(capacityGb_)));
+  afterUnit_->setText(AllocationUnitText(ClusterSize()));
   name_->setText(DefaultSdName(facts_.label));
-  // The longest label each file system holds.
-  name_->setMaxLength(facts_.fileSystem == QLatin1String("exFAT") ? 15 : 11);
+  // The longest label each file system holds (a FAT label is 11 bytes: LabelError tells more).
+  name_->setMaxLength(11);
+  if (facts_.device.isEmpty()) status_->setText(NotACardDeviceText(letter_));
+}
+
+int CDiskFormat::ClusterSize() const {
+  return ClusterSizeForVolume(facts_.totalBytes, facts_.fileSystem, facts_.sectorBytes);
 }
 
 void CDiskFormat::Format() {
   if (tools_->Running()) return;
+  // What cannot be done is said before the warning.
+  if (facts_.device.isEmpty()) {
+    ShowPlainMessage(NotACardDeviceText(letter_));
+    return;
+  }
+  if (DiskTools::DeviceBusy(letter_)) {
+    ShowMessage(kMsgCheckRunning);
+    return;
+  }
+  const QString label = name_->text().trimmed();
+  const QString labelError = DiskTools::LabelError(facts_.fileSystem, label);
+  if (!labelError.isEmpty()) {
+    ShowPlainMessage(SdNameRefusedText(labelError));
+    name_->setFocus();
+    name_->selectAll();
+    return;
+  }
   const int answer = ShowMessage(kMsgFormatWarning, QString(), true);
   if (answer != 1) {
     reject();
@@ -128,17 +153,21 @@ void CDiskFormat::Format() {
   DiskTools::FormatRequest request;
   request.letter = letter_;
   request.fileSystem = facts_.fileSystem;
-  request.label = name_->text().trimmed();
-  request.clusterBytes = ClusterSizeForCapacity(capacityGb_);
+  request.label = label;
+  request.clusterBytes = ClusterSize();
   request.quick = fast_->isChecked();
   afterUnit_->setText(AllocationUnitText(request.clusterBytes));
   lastLine_.clear();
   running_.clear();
   SetBusy(true);
   progress_->setValue(0);
-  if (tools_->Format(request) == 0) {
+  const int started = tools_->Format(request);
+  if (started == 0) {
     // Not a removable drive: formatting is skipped.
     SetBusy(false);
+  } else if (started == DiskTools::kDeviceBusy) {
+    SetBusy(false);
+    ShowMessage(kMsgCheckRunning);
   }
 }
 
@@ -150,6 +179,7 @@ void CDiskFormat::OnDone(bool success) {
   } else {
     ShowMessage(kMsgFormatFailed, lastLine_);
   }
+  progress_->setRange(0, 100);
   progress_->setValue(0);
   SetBusy(false);
 }

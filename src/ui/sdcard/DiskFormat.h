@@ -34,6 +34,8 @@ class CDiskFormat : public QDialog {
  private:
   void OnDone(bool success);
   void SetBusy(bool busy);
+  // The allocation unit the card gets: valid for its file system at its capacity.
+  int ClusterSize() const;
 
   char letter_;
   double capacityGb_ = 0;

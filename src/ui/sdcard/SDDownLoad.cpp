@@ -16,10 +16,12 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTimerEvent>
 #include <QTreeWidget>
@@ -102,6 +104,10 @@ CSDDownLoad::CSDDownLoad(SdDiscovery& sd, Hooks hooks, QWidget* parent)
     checkPercent_ = percent;
     checkProgress_->setValue(percent);
   });
+  // fsck says nothing of how far it is: the bar runs as busy while it works.
+  connect(checker_, &DiskTools::ToolRunning, this, [this](bool running) {
+    if (checkStarted_) checkProgress_->setRange(0, running ? 0 : 100);
+  });
   connect(checker_, &DiskTools::TextLine, this, &CSDDownLoad::OnCheckLine);
   connect(checker_, &DiskTools::Done, this, &CSDDownLoad::OnCheckDone);
 }
@@ -130,6 +136,7 @@ QWidget* CSDDownLoad::BuildPlayListPage() {
   list_->setAllColumnsShowFocus(true);
   list_->header()->setStretchLastSection(true);
   list_->header()->setSectionsMovable(false);
+  list_->installEventFilter(this);
   for (int c = 0; c < 5; ++c) list_->setColumnWidth(c, kColumnWidths[static_cast<size_t>(c)]);
   list_->setStyleSheet(
       QStringLiteral("QTreeWidget { background-color: rgb(241,241,241); color: #000000;"
@@ -271,8 +278,10 @@ void CSDDownLoad::Prepare() {
     drive_ = sd_.sdDrive;
     root_ = RootOf(drive_);
   }
-  RefreshDriveLists();
+  FillDriveLists();
   EnumerateSdRecordings(0);
+  // A new opening starts at the list's left edge, whatever the last one scrolled to.
+  list_->horizontalScrollBar()->setValue(0);
   // One early tick redraws the pages once the window is on the screen.
   if (redrawTimer_ == 0) redrawTimer_ = startTimer(10);
 }
@@ -293,6 +302,11 @@ void CSDDownLoad::timerEvent(QTimerEvent* event) {
 }
 
 void CSDDownLoad::RefreshDriveLists() {
+  // The rows, the drive box and what OK saves are always the same card.
+  if (FillDriveLists()) EnumerateSdRecordings(categories_->currentIndex());
+}
+
+bool CSDDownLoad::FillDriveLists() {
   const auto [drives, selected] = sd_.FillDriveList();
   drivesFound_ = static_cast<int>(drives.size());
   filling_ = true;
@@ -302,6 +316,33 @@ void CSDDownLoad::RefreshDriveLists() {
     list->setCurrentIndex(selected);
   }
   filling_ = false;
+  const char shown = LetterOf(playDrives_);
+  const QString root = RootOf(shown);
+  if (shown == drive_ && root == root_) return false;
+  drive_ = shown;
+  root_ = root;
+  return true;
+}
+
+bool CSDDownLoad::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_ && event->type() == QEvent::KeyPress) {
+    const auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+      ToggleSelectedChecks();
+      return true;
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+void CSDDownLoad::ToggleSelectedChecks() {
+  QList<QTreeWidgetItem*> rows = list_->selectedItems();
+  QTreeWidgetItem* current = list_->currentItem();
+  if (rows.isEmpty() && current) rows << current;
+  if (rows.isEmpty()) return;
+  const QTreeWidgetItem* lead = current && rows.contains(current) ? current : rows.first();
+  const Qt::CheckState state = lead->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked;
+  for (QTreeWidgetItem* row : rows) row->setCheckState(0, state);
 }
 
 void CSDDownLoad::OnDriveChanged(int index) {
@@ -383,6 +424,15 @@ void CSDDownLoad::StartFormat() {
   }
   const char letter = LetterOf(formatDrives_);
   if (letter == 0) return;
+  // One format or check at a time on a card, in the whole program.
+  if (DiskTools::DeviceBusy(letter)) {
+    ShowMessage(kMsgCheckRunning);
+    return;
+  }
+  if (DiskTools::QueryVolume(letter).device.isEmpty()) {
+    ShowPlainMessage(NotACardDeviceText(letter));
+    return;
+  }
   CDiskFormat format(letter, this);
   format.Open();
 }
@@ -391,8 +441,16 @@ void CSDDownLoad::StartCheck() {
   if (checkDrives_->count() == 0 || checkStarted_) return;
   const char letter = LetterOf(checkDrives_);
   if (letter == 0) return;
-  checkStarted_ = true;
+  if (DiskTools::DeviceBusy(letter)) {
+    ShowMessage(kMsgCheckRunning);
+    return;
+  }
   const VolumeFacts facts = DiskTools::QueryVolume(letter);
+  if (facts.device.isEmpty()) {
+    ShowPlainMessage(NotACardDeviceText(letter));
+    return;
+  }
+  checkStarted_ = true;
   if (!facts.ok || facts.fileSystem.isEmpty()) {
     MessageRequest request;
     request.text = QStringLiteral("Could not query volume");
@@ -400,6 +458,7 @@ void CSDDownLoad::StartCheck() {
     checkStarted_ = false;
     return;
   }
+  checkProgress_->setRange(0, 100);
   checkProgress_->setValue(0);
   checkProgress_->show();
   checkOutput_->clear();
@@ -407,8 +466,13 @@ void CSDDownLoad::StartCheck() {
   request.letter = letter;
   request.correctErrors = correctErrors_->isChecked();
   request.scanDrive = scanDrive_->isChecked();
+  checkFileSystem_ = facts.fileSystem;
+  checkRepairs_ = request.correctErrors || request.scanDrive;
   checkPercent_ = 1;  // running from here on: the window may not close
-  if (checker_->Check(request) == 0) EndCheck();
+  const int started = checker_->Check(request);
+  if (started == 1) return;
+  EndCheck();
+  if (started == DiskTools::kDeviceBusy) ShowMessage(kMsgCheckRunning);
 }
 
 void CSDDownLoad::OnCheckLine(const QString& raw) {
@@ -416,24 +480,34 @@ void CSDDownLoad::OnCheckLine(const QString& raw) {
   if (line.isEmpty()) return;
   checkOutput_->addItem(line);
   checkOutput_->scrollToBottom();
-  if (IsSeriousCheckLine(line) && checkPercent_ > 0) {
-    checkPercent_ = 0;
-    checkProgress_->setValue(0);
-    checkProgress_->hide();
-    ShowMessage(kMsgCheckImpossible);
-  }
 }
 
 void CSDDownLoad::OnCheckDone(bool success) {
-  if (success)
-    checkProgress_->setValue(100);
-  else
-    ShowMessage(kMsgCheckFailed);
+  // The tool's exit status says how the check went; its questions and words do not.
+  const CheckOutcome outcome =
+      success ? JudgeCheck(checkFileSystem_, checkRepairs_, checker_->ToolExitCode()) : CheckOutcome::Failed;
+  checkProgress_->setRange(0, 100);
+  switch (outcome) {
+    case CheckOutcome::Clean:
+    case CheckOutcome::Corrected:
+      checkProgress_->setValue(100);
+      break;
+    case CheckOutcome::ErrorsLeft:
+      // Errors the check found and did not repair.
+      EndCheck();
+      ShowMessage(kMsgCheckImpossible);
+      return;
+    case CheckOutcome::Failed:
+      EndCheck();
+      ShowMessage(kMsgCheckFailed);
+      return;
+  }
   EndCheck();
 }
 
 void CSDDownLoad::EndCheck() {
   checkPercent_ = 0;
+  checkProgress_->setRange(0, 100);
   checkProgress_->setValue(0);
   checkProgress_->hide();
   checkStarted_ = false;

@@ -61,6 +61,7 @@ class CSDDownLoad : public QDialog {
 
  protected:
   void timerEvent(QTimerEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   QWidget* BuildPlayListPage();
@@ -70,6 +71,11 @@ class CSDDownLoad : public QDialog {
   void OnCheckLine(const QString& line);
   void OnCheckDone(bool success);
   void EndCheck();
+  // Fills the three drive lists; the window's drive follows the play-list page's entry. True
+  // when that changed the drive or its root.
+  bool FillDriveLists();
+  // Space on the list: the selected rows' check boxes follow the current row's, turned over.
+  void ToggleSelectedChecks();
 
   SdDiscovery& sd_;
   Hooks hooks_;
@@ -78,6 +84,8 @@ class CSDDownLoad : public QDialog {
   int drivesFound_ = 0;
   int checkPercent_ = 0;
   bool checkStarted_ = false;
+  QString checkFileSystem_;
+  bool checkRepairs_ = false;
   bool filling_ = false;
   int redrawTimer_ = 0;
   DiskTools* checker_;

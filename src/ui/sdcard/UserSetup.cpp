@@ -253,6 +253,14 @@ bool CUserSetup::CardReady() {
 
 void CUserSetup::Save() {
   const DeviceSettings values = Values();
+  // Letters the camera's file cannot hold are refused in their field, before anything is written.
+  for (QLineEdit* field : {driver_, carNo_}) {
+    const QString letters = LettersAnsiCannotHold(field->text());
+    if (letters.isEmpty()) continue;
+    ShowPlainMessage(AnsiCannotHoldText(letters));
+    field->setFocus();
+    return;
+  }
   if (!CardReady()) return;
   if (!WriteDeviceSettings(folder_ + QStringLiteral("/setup.ini"), values)) {
     // Not reported as saved when it was not: the card went or refused the file.

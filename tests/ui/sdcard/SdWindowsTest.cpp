@@ -1,5 +1,7 @@
 #include "common/Messages.h"
 #include "platform/Prompts.h"
+#include "sdcard/DeviceSetup.h"
+#include "sdcard/FormatRules.h"
 #include "sdcard/SdDiscovery.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
@@ -17,9 +19,12 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QProcess>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
+#include <QTest>
 #include <QTimeEdit>
 #include <QTreeWidget>
 
@@ -45,14 +50,19 @@ class SdWindowsTest : public ::testing::Test {
       home.Write(QStringLiteral("card/") + name, {});
     return home.File("card");
   }
-  // A FAT32 image behind the card folder.
-  QString Image(qint64 bytes) {
+  // A FAT32 image behind the card folder, or one made by another tool.
+  QString Image(qint64 bytes, const QString& tool = "mkfs.fat", QStringList args = {"-F", "32"}) {
     const QString path = home.File("card.img");
+    QFile::remove(path);
     QFile f(path);
     EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.resize(bytes));
     f.close();
-    EXPECT_EQ(QProcess::execute(DiskTools::FindTool("mkfs.fat"), {"-F", "32", path}), 0);
+    EXPECT_EQ(QProcess::execute(DiskTools::FindTool(tool), args << path), 0);
     return path;
+  }
+  static void Poke(const QString& path, qint64 at, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.seek(at) && f.write(bytes) == bytes.size());
   }
   static QString Msg(int index) { return MessageText(index, QString()); }
   template <typename T>
@@ -163,12 +173,88 @@ TEST_F(SdWindowsTest, AVolumeChangeRefillsAllThreeDriveLists) {
     EXPECT_EQ(list->count(), 2) << name;
     EXPECT_EQ(list->currentText(), "G:") << name;
   }
-  // The listed recordings stay those of the card the page shows until another one is picked.
-  EXPECT_EQ(Child<QTreeWidget>(&window, "sdList")->topLevelItemCount(), 4);
-  Child<QComboBox>(&window, "playDrives")->setCurrentIndex(0);
-  Child<QComboBox>(&window, "playDrives")->setCurrentIndex(1);
+  // The rows are those of the card the box shows.
   EXPECT_EQ(Child<QTreeWidget>(&window, "sdList")->topLevelItemCount(), 0);
   EXPECT_EQ(window.DriveLetter(), 'G');
+  Child<QComboBox>(&window, "playDrives")->setCurrentIndex(0);
+  EXPECT_EQ(Child<QTreeWidget>(&window, "sdList")->topLevelItemCount(), 4);
+  EXPECT_EQ(window.DriveLetter(), 'E');
+}
+
+TEST_F(SdWindowsTest, DriveBoxRowsAndSavedDriveAgreeWhileCardsComeAndGo) {
+  const QString e = Card();
+  home.Write("f/Verizivi/drf0_20110101_120000.mp4", {});
+  const QString f = home.File("f");
+  auto drives = std::make_unique<DrivesOverride>("E=" + e + ",F=" + f);
+  sd.sdDrive = 'E';
+  sd.sdWindowOpen = true;
+  QStringList filled;
+  CSDDownLoad::Hooks hooks;
+  hooks.fillPlayList = [&](const QStringList& paths) { filled = paths; };
+  CSDDownLoad window(sd, hooks);
+  window.Prepare();
+  auto agree = [&](const char* step) {
+    SCOPED_TRACE(step);
+    const QString box = Child<QComboBox>(&window, "playDrives")->currentText();
+    ASSERT_EQ(box, QStringLiteral("%1:").arg(QLatin1Char(window.DriveLetter())));
+    const QString root = (window.DriveLetter() == 'E' ? e : f) + "/";
+    EXPECT_EQ(window.RootText(), root);
+    const QStringList rows = Column(Child<QTreeWidget>(&window, "sdList"), 4);
+    EXPECT_EQ(rows.size(), window.DriveLetter() == 'E' ? 4 : 1);
+    for (const QString& row : rows) EXPECT_TRUE(row.startsWith(root)) << row.toStdString();
+  };
+  agree("opened");
+  const std::pair<const char*, QString> steps[] = {
+      {"E pulled", "F=" + f},
+      {"E back", "E=" + e + ",F=" + f},
+      {"F pulled", "E=" + e},
+      {"F back", "E=" + e + ",F=" + f},
+  };
+  for (const auto& [step, table] : steps) {
+    drives.reset();
+    drives = std::make_unique<DrivesOverride>(table);
+    sd.OnVolumeChange([&] { window.RefreshDriveLists(); });
+    agree(step);
+  }
+  window.accept();
+  const QString saved = ReadViewerSetting(QLatin1String(setting::kDownloadSd));
+  EXPECT_EQ(saved, window.RootText());
+  ASSERT_FALSE(filled.isEmpty());
+  for (const QString& path : filled) EXPECT_TRUE(path.startsWith(saved)) << path.toStdString();
+}
+
+TEST_F(SdWindowsTest, SpaceTurnsTheSelectedRowsChecksAndTheListOpensAtItsLeftEdge) {
+  const DrivesOverride drives("E=" + Card());
+  sd.sdDrive = 'E';
+  CSDDownLoad window(sd, {});
+  window.Prepare();
+  window.show();
+  auto* list = Child<QTreeWidget>(&window, "sdList");
+  auto checks = [&] {
+    QString out;
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      out += list->topLevelItem(i)->checkState(0) == Qt::Checked ? u'x' : u'-';
+    return out;
+  };
+  // A click makes the FILE NAME cell current; a shift-click selects a second row.
+  list->setCurrentItem(list->topLevelItem(1), 4);
+  list->topLevelItem(2)->setSelected(true);
+  list->setFocus();
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(checks(), "x--x");
+  QTest::keyClick(list, Qt::Key_Space);
+  EXPECT_EQ(checks(), "xxxx");
+  list->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
+  QTest::keyClick(list, Qt::Key_Space);  // the current row leads
+  EXPECT_EQ(checks(), "x--x");
+
+  QScrollBar* sideways = list->horizontalScrollBar();
+  ASSERT_GT(sideways->maximum(), 0);
+  sideways->setValue(sideways->maximum());
+  window.hide();
+  window.Prepare();
+  window.show();
+  EXPECT_EQ(sideways->value(), 0);
 }
 
 TEST_F(SdWindowsTest, FormatIsRefusedOnceARecordingWasOpened) {
@@ -204,6 +290,137 @@ TEST_F(SdWindowsTest, CheckListsTheToolsLinesRefusesToCloseWhileRunningAndRunsAg
   window.reject();
   EXPECT_EQ(window.result(), QDialog::Rejected);
   EXPECT_FALSE(prompts.MessageTexts().contains(Msg(kMsgCheckFailed)));
+}
+
+TEST_F(SdWindowsTest, CheckIsJudgedByTheToolsExitStatusAndRunsAsBusy) {
+  const bool exfat = !DiskTools::FindTool("mkfs.exfat").isEmpty();
+  struct Case {
+    const char* name;
+    bool exfat;
+    bool repair;
+    int expected;  // the message shown, -1 for none
+  };
+  // exFAT's check asks "Fix (y/N)?" for what it repairs: a question is no serious problem.
+  const Case cases[] = {
+      {"exFAT repaired", true, true, -1},
+      {"exFAT left", true, false, kMsgCheckImpossible},
+      {"FAT32 repaired", false, true, -1},
+      {"FAT32 left", false, false, kMsgCheckImpossible},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.exfat && !exfat) continue;
+    const QString image = c.exfat ? Image(64 << 20, "mkfs.exfat", {}) : Image(200'000'000);
+    if (c.exfat)
+      Poke(image, 11 * 512, QByteArray(4, '\0'));  // a wrong boot region checksum
+    else
+      Poke(image, 0x41, QByteArray(1, '\1'));  // the FAT32 dirty bit
+    const DrivesOverride drives("E=" + Card() + ":" + image);
+    sd.sdDrive = 'E';
+    prompts.asked.clear();
+    CSDDownLoad window(sd, {});
+    window.Prepare();
+    Child<QCheckBox>(&window, "correctErrors")->setChecked(c.repair);
+    auto* bar = Child<QProgressBar>(&window, "checkProgress");
+    int busyWhileRunning = -1;
+    auto* tools = window.findChild<DiskTools*>();
+    ASSERT_NE(tools, nullptr);
+    QObject::connect(tools, &DiskTools::TextLine, &window, [&](const QString& line) {
+      if (line.startsWith("Running: ") && line.contains("fsck")) busyWhileRunning = bar->maximum();
+    });
+    window.StartCheck();
+    ASSERT_TRUE(WaitFor([&] { return !window.CheckStarted(); }, 30000));
+    EXPECT_EQ(busyWhileRunning, 0);  // no percent while fsck works: a busy bar
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_EQ(prompts.MessageTexts(), c.expected < 0 ? QStringList() : QStringList{Msg(c.expected)});
+    EXPECT_EQ(QProcess::execute(DiskTools::FindTool(c.exfat ? "fsck.exfat" : "fsck.fat"), {"-n", image}) == 0,
+              c.repair);
+  }
+}
+
+TEST_F(SdWindowsTest, APlainFolderIsNoCardDeviceBeforeAnyWarning) {
+  const DrivesOverride drives("E=" + Card());
+  sd.sdDrive = 'E';
+  CSDDownLoad window(sd, {});
+  window.Prepare();
+  window.StartFormat();
+  window.StartCheck();
+  EXPECT_FALSE(window.CheckStarted());
+  CDiskFormat format('E');
+  // Nothing of the computer's own disk is shown as the card's.
+  EXPECT_EQ(Child<QLineEdit>(&format, "capacity")->text(), "0.00 GB");
+  EXPECT_EQ(Child<QLineEdit>(&format, "fileSystem")->text(), "");
+  format.Format();
+  EXPECT_EQ(prompts.MessageTexts(), QStringList(3, NotACardDeviceText('E')));
+  EXPECT_TRUE(NotACardDeviceText('E').startsWith("E: is not a card device."));
+}
+
+TEST_F(SdWindowsTest, NoFormatWhileTheCardIsChecked) {
+  const QString image = Image(200'000'000);
+  const DrivesOverride drives("E=" + Card() + ":" + image);
+  sd.sdDrive = 'E';
+  CSDDownLoad window(sd, {});
+  window.Prepare();
+  CDiskFormat format('E');
+  window.StartCheck();
+  ASSERT_TRUE(window.CheckStarted());
+  const QByteArray before = test::TempHome::Read(image).left(1 << 20);
+  prompts.messageAnswers = {1, 1};
+  format.Format();
+  EXPECT_FALSE(format.Formatting());
+  // Refused before the warning, in the words of the check page.
+  EXPECT_EQ(prompts.MessageTexts(), QStringList{Msg(kMsgCheckRunning)});
+  ASSERT_TRUE(WaitFor([&] { return !window.CheckStarted(); }, 30000));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(test::TempHome::Read(image).left(1 << 20), before);
+  EXPECT_EQ(prompts.MessageTexts(), QStringList{Msg(kMsgCheckRunning)});
+}
+
+TEST_F(SdWindowsTest, ASmallFat32StaysFat32WithClustersValidForIt) {
+  const QString image = Image(200 << 20);
+  const DrivesOverride drives("E=" + Card() + ":" + image);
+  CDiskFormat format('E');
+  EXPECT_EQ(Child<QLineEdit>(&format, "afterUnit")->text(), "2 KB");
+  for (int run = 0; run < 2; ++run) {
+    prompts.messageAnswers = {1, 1};
+    format.Format();
+    ASSERT_TRUE(WaitFor([&] { return !format.Formatting(); }, 30000));
+    EXPECT_EQ(prompts.MessageTexts().last(), Msg(kMsgFormatDone));
+    EXPECT_EQ(Child<QLineEdit>(&format, "fileSystem")->text(), "FAT32") << run;
+    EXPECT_EQ(Child<QLineEdit>(&format, "currentUnit")->text(), "2 KB") << run;
+    EXPECT_EQ(Child<QLineEdit>(&format, "afterUnit")->text(), "2 KB") << run;
+  }
+  QProcess fsck;
+  fsck.start(DiskTools::FindTool("fsck.fat"), {"-n", image});
+  ASSERT_TRUE(fsck.waitForFinished(30000));
+  const QString said = QString::fromUtf8(fsck.readAll());
+  EXPECT_EQ(fsck.exitCode(), 0) << said.toStdString();
+  EXPECT_FALSE(said.contains("minimum")) << said.toStdString();
+}
+
+TEST_F(SdWindowsTest, AnSdNameTheToolCannotTakeIsRefusedBeforeTheWarning) {
+  const QString image = Image(100 << 20);
+  const DrivesOverride drives("E=" + Card() + ":" + image);
+  const QByteArray before = test::TempHome::Read(image).left(1 << 20);
+  CDiskFormat format('E');
+  Child<QLineEdit>(&format, "sdName")->setText("A*B");
+  format.Format();
+  ASSERT_EQ(prompts.MessageTexts().size(), 1);
+  EXPECT_TRUE(prompts.MessageTexts().first().startsWith("This SD name cannot be written on the card."));
+  EXPECT_FALSE(format.Formatting());
+  EXPECT_EQ(test::TempHome::Read(image).left(1 << 20), before);
+
+  // exFAT takes a Korean name.
+  if (DiskTools::FindTool("mkfs.exfat").isEmpty()) return;
+  const QString exfat = Image(64 << 20, "mkfs.exfat", {});
+  CDiskFormat again('E');
+  prompts.asked.clear();
+  prompts.messageAnswers = {1, 1};
+  Child<QLineEdit>(&again, "sdName")->setText(QStringLiteral("블랙박스"));
+  again.Format();
+  ASSERT_TRUE(WaitFor([&] { return !again.Formatting(); }, 30000));
+  EXPECT_EQ(prompts.MessageTexts(), (QStringList{Msg(kMsgFormatWarning), Msg(kMsgFormatDone)}));
+  EXPECT_EQ(Child<QLineEdit>(&again, "sdName")->text(), QStringLiteral("블랙박스"));
 }
 
 TEST_F(SdWindowsTest, FormatWindowShowsTheCardAndCancelAtTheWarningFormatsNothing) {
@@ -258,6 +475,20 @@ TEST_F(SdWindowsTest, DeviceSettingsSaveAndSaveTime) {
   EXPECT_EQ(CUserSetup::ClockText(QDateTime(QDate(2010, 3, 7), QTime(9, 5, 0))), "2010-3-7, 9:5:0, Sunday");
 }
 
+TEST_F(SdWindowsTest, DeviceSettingsRefuseLettersTheCameraCannotHold) {
+  const DrivesOverride drives("E=" + Card());
+  CUserSetup setup('E', [] { return char(0); });
+  Child<QLineEdit>(&setup, "carNo")->setText(QStringLiteral("Müller 1"));
+  setup.Save();
+  EXPECT_EQ(prompts.MessageTexts(), QStringList{AnsiCannotHoldText(QStringLiteral("ü"))});
+  EXPECT_NE(setup.result(), QDialog::Accepted);
+  EXPECT_FALSE(QFile::exists(home.File("card/Setup/setup.ini")));
+  Child<QLineEdit>(&setup, "carNo")->setText(QStringLiteral("12가 3456"));
+  setup.Save();
+  EXPECT_EQ(prompts.MessageTexts().last(), Msg(kMsgUserInfoSaved));
+  EXPECT_TRUE(test::TempHome::Read(home.File("card/Setup/setup.ini")).contains("CAR_NO=12\xB0\xA1 3456\r\n"));
+}
+
 TEST_F(SdWindowsTest, DeviceSettingsWithoutACardStayOpen) {
   const DrivesOverride drives("E=" + Card());
   CUserSetup setup(0, [] { return 'E'; });
@@ -307,6 +538,18 @@ TEST_F(SdWindowsTest, DetailSearchPlaysTheRangeAndRemembersIt) {
   EXPECT_EQ(prompts.MessageTexts(), QStringList{Msg(kMsgNoSearchedFile)});
   EXPECT_TRUE(played.isEmpty());
   EXPECT_EQ(ReadViewerSettingInt(QLatin1String(setting::kSearchEndCheck)), 0);
+}
+
+TEST_F(SdWindowsTest, CancellingTheDetailSearchsFolderChooserChangesNothing) {
+  const DrivesOverride drives("E=" + Card());
+  CDetailSearch search('E', {});
+  search.ChooseFolder();  // cancelled: no answer
+  EXPECT_EQ(search.Folder(), home.File("card"));
+  EXPECT_EQ(ReadViewerSetting(QLatin1String(setting::kSearchPath)), "");
+  prompts.folderAnswers = {home.File("card/Event")};
+  search.ChooseFolder();
+  EXPECT_EQ(search.Folder(), home.File("card/Event"));
+  EXPECT_EQ(ReadViewerSetting(QLatin1String(setting::kSearchPath)), home.File("card/Event"));
 }
 
 TEST_F(SdWindowsTest, DetailSearchInAnEmptyFolderLeavesThePlayList) {
