@@ -3,6 +3,7 @@
 #include "recording/DashboardGeometry.h"
 
 #include "app/Capture.h"
+#include "app/ExportActions.h"
 #include "app/TarvikApp.h"
 #include "app/VideoArea.h"
 #include "common/FileNameTable.h"
@@ -108,6 +109,8 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
   // The settings (and with them the language) come before the controls that show texts.
   LoadSettings();
   CreateControls();
+  exports_ = new ExportActions(
+      {*this, *slider_, *control_, copies_, info_, [this] { return dash_->speedUnitKmh; }}, this);
   list_.ClearPlayList(true, true);
   SetToolTips();
   control_->StartTimer(TIMER_NET_CHECK, 3000);
@@ -700,6 +703,7 @@ bool CTarvikDlg::eventFilter(QObject* watched, QEvent* event) {
   if (!widget || widget->window() != this) return QWidget::eventFilter(watched, event);
   const int key = static_cast<QKeyEvent*>(event)->key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;  // never presses a button
+  if (exports_->HandleKey(*static_cast<QKeyEvent*>(event))) return true;
   if (key == Qt::Key_Left || key == Qt::Key_Right) {
     control_->ArrowKey(key == Qt::Key_Left);
     return true;

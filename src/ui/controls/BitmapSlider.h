@@ -5,6 +5,8 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <optional>
+
 namespace kv {
 
 // A slider drawn entirely from pictures: a channel (the track) and a thumb, each with an optional
@@ -50,6 +52,12 @@ class CBitmapSlider : public QWidget {
 
   // The thumb centre's pixel for the current position.
   int ThumbPixel() const;
+
+  // A marked range in positions (either end may be missing), shown over the channel: a band
+  // between the two ends and a tick at each end that is set.
+  void SetMarks(std::optional<int> start, std::optional<int> end);
+  std::optional<int> MarkStart() const { return markStart_; }
+  std::optional<int> MarkEnd() const { return markEnd_; }
 
   QSize sizeHint() const override;
 
@@ -98,6 +106,7 @@ class CBitmapSlider : public QWidget {
   bool drawFocusRect_ = true;
   bool enabled_ = true;
   Picture channel_;
+  std::optional<int> markStart_, markEnd_;
   Picture thumb_;
 };
 

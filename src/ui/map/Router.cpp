@@ -1,5 +1,8 @@
 #include "ui/map/Router.h"
 
+#include "platform/DataRoot.h"
+#include "ui/export/TrackExport.h"
+
 #include "common/Messages.h"
 #include "map/MapPages.h"
 #include "platform/DriveTable.h"
@@ -16,6 +19,7 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -121,6 +125,15 @@ void CRouter::CreateControls() {
   trips_->header()->setStretchLastSection(true);
   trips_->setColumnWidth(0, 60);
   trips_->setColumnWidth(1, 100);
+  // A trip's track as a file for map programs.
+  trips_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(trips_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const int row = trips_->indexOfTopLevelItem(trips_->itemAt(at));
+    if (row < 0) return;
+    QMenu menu(this);
+    QAction* save = menu.addAction(QStringLiteral("Export track (GPX, KML, CSV)..."));
+    if (menu.exec(trips_->viewport()->mapToGlobal(at)) == save) ExportTripTrack(row);
+  });
   connect(trips_, &QTreeWidget::itemClicked, this,
           [this](QTreeWidgetItem* item) { SelectTrip(trips_->indexOfTopLevelItem(item)); });
   connect(trips_, &QTreeWidget::itemActivated, this,
@@ -590,6 +603,14 @@ void CRouter::paintEvent(QPaintEvent*) {
   f.setPointSizeF(f.pointSizeF() * 1.2);
   p.setFont(f);
   p.drawText(QRect(12, 8, 588, 30), Qt::AlignVCenter | Qt::AlignLeft, Entry(150));
+}
+
+QString CRouter::ExportTripTrack(int row) {
+  if (row < 0 || row >= static_cast<int>(log_.trips.size())) return {};
+  const TripSummary& trip = log_.trips[static_cast<size_t>(row)];
+  const TrackSegment track = TripTrack(log_, trip);
+  const QString name = QStringLiteral("Trip %1").arg(trip.date);
+  return SaveTrackFile({track}, name, DataPath(QStringLiteral("EXPORT/trip_%1.gpx").arg(trip.date)));
 }
 
 }  // namespace kv
