@@ -37,14 +37,39 @@
   var map = L.map(container, { zoomControl: true }).setView(home, 15);
   L.Icon.Default.imagePath = 'leaflet/images/';
 
+  // The viewer hears the page through its console: one line per change of state.
+  var lastReport = '';
+  function report(event) {
+    if (event === lastReport) return;
+    lastReport = event;
+    console.info('kv-event:' + event);
+  }
+
   // Without tiles (offline, or an empty tile address) markers and lines still draw on the plain
-  // background.
+  // background. When not one tile of a view loads (no network, a firewall, a dead server) the
+  // viewer is told, so it can show its offline picture instead of an empty grey map, and the
+  // tiles are asked for again now and then until they come.
   var tileUrl = typeof config.tileUrl === 'string' ? config.tileUrl : 'https://tile.openstreetmap.org/{z}/{x}/{y}.png';
   if (tileUrl) {
-    L.tileLayer(tileUrl, {
+    var tiles = L.tileLayer(tileUrl, {
       maxZoom: 19,
       attribution: '&copy; <a href="https://www.openstreetmap.org/copyright">OpenStreetMap</a> contributors'
-    }).addTo(map);
+    });
+    var loadedTiles = 0, failedTiles = 0, retry = null;
+    var retryMs = 15000;
+    tiles.on('loading', function () { loadedTiles = 0; failedTiles = 0; });
+    tiles.on('tileload', function () {
+      loadedTiles++;
+      if (retry !== null) { clearTimeout(retry); retry = null; }
+      report('tiles-loaded');
+    });
+    tiles.on('tileerror', function () { failedTiles++; });
+    tiles.on('load', function () {
+      if (loadedTiles > 0 || failedTiles === 0) return;
+      report('tiles-failed');
+      if (retry === null) retry = setTimeout(function () { retry = null; tiles.redraw(); }, retryMs);
+    });
+    tiles.addTo(map);
   }
 
   var overlay = L.layerGroup().addTo(map);

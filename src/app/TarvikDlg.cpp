@@ -476,6 +476,10 @@ void CTarvikDlg::MapCommand() {
       // Unknown again, so the next check after a reopen starts the map timers anew.
       control_->netState = -1;
     });
+    // Beside the main window where the screen has room, so its tool buttons stay in sight.
+    if (const QScreen* where = screen())
+      mapDlg_->move(
+          MapWindowPlacement(frameGeometry(), mapDlg_->frameGeometry().size(), where->availableGeometry()));
   }
   mapOpen_ = true;
   mapDlg_->show();
@@ -485,11 +489,17 @@ void CTarvikDlg::MapCommand() {
 // DRIVE: playback pauses while the route window is used; its CLOSE plays on.
 void CTarvikDlg::RouteCommand() {
   if (control_->playing) control_->Pause();
-  // The window shows the card's driver and car number; a quick look finds a card not yet known.
-  if (sd_.sdDrive == 0) sd_.SearchStep();
+  // As the other card commands: the search (which also notices a card pulled since), a word when
+  // there is none, and the window opens in any case (a log can come from anywhere).
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  sd_.SearchWithWaitBox();
+  QApplication::restoreOverrideCursor();
+  sd_.RequireCard();
+  routeOpen_ = true;
   if (!router_) {
     router_ = new CRouter(sd_, this);
     connect(router_, &CRouter::Closed, this, [this] {
+      routeOpen_ = false;
       // PLAY with nothing loaded and no row chosen would only complain.
       if (control_->loaded || list_.GetSelectedItem() >= 0) control_->PlayCurrent();
     });
@@ -512,12 +522,14 @@ void CTarvikDlg::ReloadMapLanguage() {
 
 // The map's on-line state, looked at every 3 s while the map window is open and something plays.
 void CTarvikDlg::NetCheck() {
-  if (!MapWindowOpen() || !control_->SomethingPlayingOrPaused()) return;
+  // The offline picture shows whether or not something plays; the page reload and the position
+  // ticks only matter while something does (playback starts the ticks when it begins).
+  if (!MapWindowOpen()) return;
   if (IsInternetConnected()) {
     if (control_->netState != 1) {
       control_->netState = 1;
       mapDlg_->ShowBrowser(false);
-      control_->StartTimer(TIMER_MAP_START, 1000);
+      if (control_->SomethingPlayingOrPaused()) control_->StartTimer(TIMER_MAP_START, 1000);
     }
   } else if (control_->netState != 0) {
     control_->StopTimer(TIMER_MAP_UPDATE);
@@ -590,8 +602,9 @@ void CTarvikDlg::SetTransportPlaying(bool playing) {
 void CTarvikDlg::ShowVideoAreas(bool front, bool rear) {
   frontArea_->Clear();
   rearArea_->Clear();
-  frontArea_->setVisible(front);
-  rearArea_->setVisible(rear);
+  // A channel the recording lacks says so in its place.
+  frontArea_->SetAbsent(!front);
+  rearArea_->SetAbsent(!rear);
 }
 
 // While the user holds the thumb, the time display does not move it: the release seeks to where
@@ -612,6 +625,8 @@ void CTarvikDlg::ResetDashboard() {
   CopyDashLabels();
   frontArea_->Clear();
   rearArea_->Clear();
+  frontArea_->SetAbsent(false);
+  rearArea_->SetAbsent(false);
   frontArea_->show();
   rearArea_->show();
   update();
@@ -695,9 +710,16 @@ void CTarvikDlg::mouseDoubleClickEvent(QMouseEvent* event) {
 }
 
 bool CTarvikDlg::eventFilter(QObject* watched, QEvent* event) {
-  // Back to the main window: an open map window comes back with it.
-  if (watched == this && event->type() == QEvent::WindowActivate && MapWindowOpen() && !mapDlg_->isVisible())
-    mapDlg_->show();
+  // Back to the main window: the open map and route windows come back with it.
+  if (watched == this && event->type() == QEvent::WindowActivate) {
+    const auto bringBack = [](QWidget* w) {
+      if (w->isVisible() && !w->isMinimized()) return;
+      w->setWindowState(w->windowState() & ~Qt::WindowMinimized);
+      w->show();
+    };
+    if (MapWindowOpen()) bringBack(mapDlg_);
+    if (router_ && routeOpen_) bringBack(router_);
+  }
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
   if (!widget || widget->window() != this) return QWidget::eventFilter(watched, event);

@@ -157,6 +157,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   bool mapOpen_ = false;
   bool overlayCleared_ = false;  // the first recording of the run cleared the map's drawings
   QPointer<CRouter> router_;
+  bool routeOpen_ = false;  // DRIVE opened it and its CLOSE has not run
   int markRoute_ = 1;
   bool closed_ = false;
 };

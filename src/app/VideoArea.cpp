@@ -20,6 +20,11 @@ void VideoArea::SetAbsentNotice(QPixmap notice) {
   update();
 }
 
+void VideoArea::SetAbsent(bool absent) {
+  absent_ = absent;
+  update();
+}
+
 void VideoArea::Clear() {
   frame_ = QImage();
   update();
@@ -29,7 +34,7 @@ void VideoArea::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   if (frame_.isNull()) {
     painter.fillRect(rect(), Qt::black);
-    if (!absentNotice_.isNull()) painter.drawPixmap(rect(), absentNotice_);
+    if (absent_ && !absentNotice_.isNull()) painter.drawPixmap(rect(), absentNotice_);
     return;
   }
   // Frames come fitted into this widget keeping the recording's shape; the rest is black, as a

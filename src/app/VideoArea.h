@@ -5,7 +5,8 @@
 namespace kv {
 
 // One channel's picture: the player delivers frames fitted into this widget and the widget paints
-// the latest one, centred. Without a frame it shows the skin's notice for an absent channel.
+// the latest one, centred. Without a frame it is idle (a plain dark picture), or, while a
+// recording without this channel is open, it shows the skin's notice for an absent channel.
 class VideoArea : public QWidget {
   Q_OBJECT
  public:
@@ -15,6 +16,9 @@ class VideoArea : public QWidget {
   int FramesShown() const { return framesShown_; }
   // The notice of an absent channel in another language.
   void SetAbsentNotice(QPixmap notice);
+  // The open recording lacks this channel (false again when nothing is open).
+  void SetAbsent(bool absent);
+  bool Absent() const { return absent_; }
 
  public Q_SLOTS:
   void ShowFrame(const QImage& frame);
@@ -27,6 +31,7 @@ class VideoArea : public QWidget {
   QImage frame_;
   QPixmap absentNotice_;
   int framesShown_ = 0;
+  bool absent_ = false;
 };
 
 }  // namespace kv

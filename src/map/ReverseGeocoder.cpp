@@ -43,9 +43,8 @@ std::map<QString, QString> FirstTexts(const QByteArray& xml, QLatin1String conta
   return found;
 }
 
+// Two parts always with their blank between, an empty part included: the lines keep one shape.
 QString Join(const QString& a, const QString& b) {
-  if (a.isEmpty()) return b;
-  if (b.isEmpty()) return a;
   return a + u' ' + b;
 }
 

@@ -27,9 +27,12 @@ QString Duration(int32_t seconds) {
 
 }  // namespace
 
+TracePosition RecordPosition(const DrivingLogRecord& r) {
+  return {DegreesFromPositionText(Text(r.latitude), 90.0), DegreesFromPositionText(Text(r.longitude))};
+}
+
 QStringList TraceFields(int stepsDone, const DrivingLogRecord& r, bool timeShown, bool markerHidden) {
-  const double lat = DegreesFromPositionText(Text(r.latitude), 90.0);
-  const double lon = DegreesFromPositionText(Text(r.longitude));
+  const auto [lat, lon] = RecordPosition(r);
   return QString::asprintf("%d,%.05f,%.05f,%04d.%02d.%02d,%02d:%02d:%02d,%d,%d", stepsDone, lon, lat, r.year,
                            r.month, r.day, r.hour, r.minute, r.second, timeShown ? 1 : 0,
                            markerHidden ? 1 : 0)

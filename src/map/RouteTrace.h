@@ -15,6 +15,11 @@ namespace kv {
 // The seven trace fields of a record: steps done, longitude, latitude ("%.05f" decimal degrees),
 // date "yyyy.mm.dd", time "hh:mm:ss", time shown and marker hidden (0 or 1).
 QStringList TraceFields(int stepsDone, const DrivingLogRecord& record, bool timeShown, bool markerHidden);
+// A record's position in decimal degrees at full precision (the fields above round it).
+struct TracePosition {
+  double latitude = 0, longitude = 0;
+};
+TracePosition RecordPosition(const DrivingLogRecord& record);
 
 // "show_route"'s arguments for a trip: latitude and longitude ("%.04f") of every record from its
 // first to its last index, leaving out records without a fix (a coordinate of exactly 0) and a

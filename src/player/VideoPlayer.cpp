@@ -144,6 +144,10 @@ std::vector<QByteArray> CVideoPlayer::EngineOptions(Channel channel) {
   options.emplace_back("--ignore-config");
   options.emplace_back("--no-sub-autodetect");
   options.emplace_back("--no-video-title-show");
+  // A snapshot (CAPTURE, PRINT) must not leave libvlc's thumbnail and file path over the
+  // pictures, nor may any other on-screen text of libvlc's reach the frames.
+  options.emplace_back("--no-snapshot-preview");
+  options.emplace_back("--no-osd");
   // Very verbose logging would drown a user's terminal and the test logs: only on request.
   if (qEnvironmentVariableIsSet("KESTRIVANE_VLC_VERBOSE"))
     options.emplace_back("-vvv");

@@ -89,6 +89,23 @@ CheckOutcome JudgeCheck(const QString& fileSystem, bool repaired, int exitCode) 
   }
 }
 
+QString CheckOutcomeText(CheckOutcome outcome) {
+  const bool korean = GetLanguage() == kKorean;
+  switch (outcome) {
+    case CheckOutcome::Clean:
+      return korean ? QStringLiteral("오류가 없습니다.") : QStringLiteral("No errors were found.");
+    case CheckOutcome::Corrected:
+      return korean ? QStringLiteral("오류를 찾아 고쳤습니다.")
+                    : QStringLiteral("Errors were found and corrected.");
+    case CheckOutcome::ErrorsLeft:
+      return korean ? QStringLiteral("고치지 않은 오류가 있습니다.")
+                    : QStringLiteral("Errors were found and left as they are.");
+    case CheckOutcome::Failed:
+      break;
+  }
+  return korean ? QStringLiteral("검사하지 못했습니다.") : QStringLiteral("The check could not be done.");
+}
+
 QString NotACardDeviceText(char letter) {
   const QString drive = QStringLiteral("%1:").arg(QLatin1Char(letter));
   if (GetLanguage() == kKorean)

@@ -30,6 +30,9 @@ QString CheckOutputLine(const QString& raw);
 // repair), 2 and above it could not work. -1: the tool did not run to its end.
 enum class CheckOutcome { Clean, Corrected, ErrorsLeft, Failed };
 CheckOutcome JudgeCheck(const QString& fileSystem, bool repaired, int exitCode);
+// The closing line of the check's list for a check that ran (clean or corrected), in the current
+// language.
+QString CheckOutcomeText(CheckOutcome outcome);
 
 // The window's words, in the current language, for a drive that is a plain folder and for an
 // SD name the format tool refuses (`reason`: the tool's own words).

@@ -3,8 +3,6 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 
-#include <algorithm>
-
 namespace kv {
 
 EnvSetValues ReadEnvSetValues() {
@@ -14,7 +12,9 @@ EnvSetValues ReadEnvSetValues() {
   v.decryptionFolder = ReadViewerSetting(QLatin1String(setting::kDecryptionFolder));
   v.language = GetLanguage() == 0 ? 0 : 1;
   v.markRoute = ReadViewerSettingInt(QLatin1String(setting::kMarkRoute)) == 0 ? 0 : 1;
-  v.routeInterval = std::clamp(ReadViewerSettingInt(QLatin1String(setting::kRouteInterval)), 0, 6);
+  // As stored, even outside the list: the window writes it back unchanged unless the user picks
+  // an entry.
+  v.routeInterval = ReadViewerSettingInt(QLatin1String(setting::kRouteInterval));
   v.speedUnit = ReadViewerSettingInt(QLatin1String(setting::kSpeedUnit)) == 0 ? 0 : 1;
   return v;
 }

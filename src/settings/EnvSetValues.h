@@ -10,12 +10,13 @@ struct EnvSetValues {
   QString decryptionFolder;  // DECRYPTION_FOLDER
   int language = 0;          // LANGUAGE: list entry 0 Korean, 1 English
   int markRoute = 1;         // MARK_ROUTE_ONOFF
-  int routeInterval = 1;     // ROUTE_INTERVAL: list entry 0–6
+  int routeInterval = 1;     // ROUTE_INTERVAL: list entry 0–6, or a stored value outside the list
   int speedUnit = 1;         // SPEED_UNIT: 0 mile/hour, 1 km/hour
 };
 
 // The stored values with their defaults. The language entry is the current language's (0 for
-// Korean, 1 for any other), not the stored number; entries outside the lists are clamped into them.
+// Korean, 1 for any other), not the stored number; the marker and speed entries outside their
+// lists are taken into them; ROUTE_INTERVAL stays as stored.
 EnvSetValues ReadEnvSetValues();
 
 // Writes the eight keys in the window's order: the three folders, LANGUAGE, MARK_ROUTE_ONOFF,

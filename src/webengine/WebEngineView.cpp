@@ -11,24 +11,60 @@
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 
+#include <functional>
+#include <map>
+
 namespace kv {
 namespace {
 
-// One profile for both windows. It keeps nothing on disk: the viewer writes only under its data
-// root, and a profile folder there would outlive a data root that tests or users change.
-QWebEngineProfile* MapProfile() {
-  static QWebEngineProfile* profile = [] {
-    auto* p = new QWebEngineProfile(qApp);
-    p->setHttpUserAgent(p->httpUserAgent() + QStringLiteral(" Kestrivane/") + QStringLiteral(KV_VERSION));
-    return p;
-  }();
+constexpr int kCacheBytes = 200 * 1024 * 1024;
+
+// One profile for both windows per storage folder (tests and users may change the data root while
+// the engine runs). Tiles once fetched stay in its disk cache, bounded, so a route seen before
+// shows without a connection; cookies are never kept.
+QWebEngineProfile* MapProfile(const QString& storageFolder) {
+  static std::map<QString, QWebEngineProfile*> profiles;
+  QWebEngineProfile*& profile = profiles[storageFolder];
+  if (profile) return profile;
+  if (storageFolder.isEmpty()) {
+    profile = new QWebEngineProfile(qApp);  // nowhere to keep anything: memory only
+  } else {
+    profile = new QWebEngineProfile(
+        QStringLiteral("map-%1").arg(qHash(storageFolder), 16, 16, QLatin1Char('0')), qApp);
+    profile->setPersistentStoragePath(storageFolder + QStringLiteral("/profile"));
+    profile->setCachePath(storageFolder + QStringLiteral("/cache"));
+    profile->setHttpCacheType(QWebEngineProfile::DiskHttpCache);
+    profile->setHttpCacheMaximumSize(kCacheBytes);
+    profile->setPersistentCookiesPolicy(QWebEngineProfile::NoPersistentCookies);
+  }
+  profile->setHttpUserAgent(profile->httpUserAgent() + QStringLiteral(" Kestrivane/") +
+                            QStringLiteral(KV_VERSION));
   return profile;
 }
 
+// The page talks back through its console: lines that start with "kv-event:" are its reports.
+class MapPage final : public QWebEnginePage {
+ public:
+  using QWebEnginePage::QWebEnginePage;
+  std::function<void(const QString&)> onEvent;
+
+ protected:
+  void javaScriptConsoleMessage(JavaScriptConsoleMessageLevel level, const QString& message, int line,
+                                const QString& source) override {
+    static const QLatin1String kPrefix("kv-event:");
+    if (message.startsWith(kPrefix)) {
+      if (onEvent) onEvent(message.mid(kPrefix.size()));
+      return;
+    }
+    QWebEnginePage::javaScriptConsoleMessage(level, message, line, source);
+  }
+};
+
 class WebEngineView final : public WebViewBackend {
  public:
-  explicit WebEngineView(QWidget* parent) : view_(new QWebEngineView(parent)) {
-    auto* page = new QWebEnginePage(MapProfile(), view_);
+  WebEngineView(QWidget* parent, const QString& storageFolder) : view_(new QWebEngineView(parent)) {
+    auto* page = new MapPage(MapProfile(storageFolder), view_);
+    page->onEvent = [this](const QString& event) { onPageEvent(event); };
     // The bundled pages are files that load their tiles from the net.
     page->settings()->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, true);
     view_->setPage(page);
@@ -66,6 +102,7 @@ class WebEngineView final : public WebViewBackend {
 }  // namespace
 }  // namespace kv
 
-extern "C" __attribute__((visibility("default"))) kv::WebViewBackend* kv_create_web_view(QWidget* parent) {
-  return new kv::WebEngineView(parent);
+extern "C" __attribute__((visibility("default"))) kv::WebViewBackend* kv_create_web_view(
+    QWidget* parent, const QString& storageFolder) {
+  return new kv::WebEngineView(parent, storageFolder);
 }

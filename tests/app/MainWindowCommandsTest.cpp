@@ -1,13 +1,17 @@
 // Commands of the main window that open other windows, with players that need no video.
-#include "app/TarvikDlg.h"
 #include "FakePlayer.h"
+#include "app/TarvikDlg.h"
+#include "app/VideoArea.h"
 #include "common/Messages.h"
 #include "platform/Prompts.h"
+#include "settings/TextTable.h"
 #include "support/TempDir.h"
+#include "ui/controls/Skin.h"
 #include "ui/instruments/CarInfo.h"
 #include "ui/instruments/EventDlg.h"
 
 #include <QApplication>
+#include <QPainter>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -75,6 +79,47 @@ TEST_F(MainWindowCommandsTest, EventLogSearchesTheCardFirst) {
   w.Command(2010);
   EXPECT_EQ(rows, 2);
   EXPECT_EQ(prompts.MessageTexts(), QStringList{MessageText(kMsgSearchingSdDevice, QString())});
+}
+
+// The notice of a missing channel is for a recording that lacks it; with nothing open (at start,
+// after the list played to its end) both areas are idle.
+TEST_F(MainWindowCommandsTest, TheNoCameraNoticeIsOnlyForARecordingWithoutTheChannel) {
+  CTarvikDlg& w = Window();
+  const auto picture = [](VideoArea& area) {
+    return area.grab().toImage().convertToFormat(QImage::Format_RGB32);
+  };
+  const auto noticeOf = [](VideoArea& area, Skin::Channel channel) {
+    QImage expected(area.size(), QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    QPainter p(&expected);
+    p.drawPixmap(expected.rect(), Skin::Current().ChannelNotice(channel, GetLanguage()));
+    return expected;
+  };
+  const auto idle = [&](VideoArea& area) {
+    const QImage shown = picture(area);
+    for (int y = 0; y < shown.height(); y += 7)
+      for (int x = 0; x < shown.width(); x += 7)
+        if (shown.pixel(x, y) != QColor(Qt::black).rgb()) return false;
+    return true;
+  };
+
+  EXPECT_TRUE(idle(w.FrontArea()));
+  EXPECT_TRUE(idle(w.RearArea()));
+
+  // A rear recording alone: the front area says so, the rear one waits for its pictures.
+  w.ResetDashboard();
+  w.ShowVideoAreas(false, true);
+  EXPECT_TRUE(w.FrontArea().isVisible());
+  EXPECT_EQ(picture(w.FrontArea()), noticeOf(w.FrontArea(), Skin::Channel::Front));
+  EXPECT_TRUE(idle(w.RearArea()));
+  w.ShowVideoAreas(true, false);
+  EXPECT_TRUE(idle(w.FrontArea()));
+  EXPECT_EQ(picture(w.RearArea()), noticeOf(w.RearArea(), Skin::Channel::Rear));
+
+  // The recording stopped or ended: idle again.
+  w.ResetDashboard();
+  EXPECT_TRUE(idle(w.FrontArea()));
+  EXPECT_TRUE(idle(w.RearArea()));
 }
 
 }  // namespace

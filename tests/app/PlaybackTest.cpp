@@ -156,7 +156,7 @@ TEST_F(PlaybackTest, ALoneRearRecordingPlays) {
   ASSERT_TRUE(
       WaitFor([&] { return w.RearPlayer().GetState() == PlayerState::Playing && !w.Playback().busy; }));
   EXPECT_FALSE(w.Playback().frontPresent);
-  EXPECT_FALSE(w.FrontArea().isVisible());
+  EXPECT_TRUE(w.FrontArea().Absent());
   ASSERT_TRUE(WaitFor([&] { return w.RearArea().FramesShown() > 0; }));
 }
 

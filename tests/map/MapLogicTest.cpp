@@ -268,6 +268,34 @@ TEST(Geocode, RequestsAndAnswersOfBothServices) {
   EXPECT_FALSE(ParseNominatimAnswer("<reversegeocode><error>Unable to geocode</error></reversegeocode>"));
 }
 
+// Each line is its two parts with the blank between them, also when a part is missing.
+TEST(Geocode, LinesKeepTheirBlankWhenAPartIsMissing) {
+  struct Case {
+    const char* parts;
+    const char* line1;
+    const char* line2;
+  };
+  const Case cases[] = {
+      {"<country>Korea</country><town>Gaepo-dong</town>", "Korea ", " Gaepo-dong"},
+      {"<state>Seoul</state><county>Gangnam-gu</county>", " Seoul", "Gangnam-gu "},
+      {"", " ", " "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.parts);
+    const std::optional<AddressLines> own =
+        ParseGeocodeAnswer(QByteArray("<ResultSet><location>") + c.parts + "</location></ResultSet>");
+    ASSERT_TRUE(own);
+    EXPECT_EQ(own->line1, QString::fromLatin1(c.line1));
+    EXPECT_EQ(own->line2, QString::fromLatin1(c.line2));
+  }
+  const std::optional<AddressLines> osm = ParseNominatimAnswer(
+      "<reversegeocode><addressparts><country>Korea</country><suburb>Gaepo-dong</suburb></addressparts>"
+      "</reversegeocode>");
+  ASSERT_TRUE(osm);
+  EXPECT_EQ(osm->line1, QStringLiteral("Korea "));
+  EXPECT_EQ(osm->line2, QStringLiteral(" Gaepo-dong"));
+}
+
 class GeocoderTest : public ::testing::Test {
  protected:
   void UseService(const char* key) {

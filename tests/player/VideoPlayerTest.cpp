@@ -431,6 +431,9 @@ TEST(VideoPlayerOptions, VerboseOnlyOnRequestAndExtraWordsLast) {
       EXPECT_EQ(std::count(options.begin(), options.end(), "--plugin-path=plugins"), 0);
       EXPECT_EQ(std::count(options.begin(), options.end(), "-I"), 0);
       EXPECT_EQ(std::count(options.begin(), options.end(), "--snapshot-format=png"), 1);
+      // Nothing of libvlc's own is drawn over the pictures (a snapshot's preview and path).
+      for (const char* off : {"--no-snapshot-preview", "--no-osd", "--no-video-title-show"})
+        EXPECT_EQ(std::count(options.begin(), options.end(), off), 1) << off;
       EXPECT_EQ(std::count(options.begin(), options.end(), "--audio-replay-gain-mode=track"),
                 channel == Channel::Front ? 1 : 0);
     }

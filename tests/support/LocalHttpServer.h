@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <utility>
 #include <vector>
 
 namespace kv::test {
@@ -21,6 +22,9 @@ class LocalHttpServer : public QObject {
     QByteArray type = "text/xml; charset=utf-8";
   };
   std::function<Answer(const QByteArray& target)> answer = [](const QByteArray&) { return Answer{}; };
+  // The status and further header lines ("Name: value\r\n") of the answer to a target; 200 and
+  // none when unset.
+  std::function<std::pair<int, QByteArray>(const QByteArray& target)> head;
   std::vector<QByteArray> requests;  // request targets in order
   std::vector<QByteArray> userAgents;
 
@@ -50,8 +54,10 @@ class LocalHttpServer : public QObject {
       if (l.toLower().startsWith("user-agent:")) userAgents.push_back(l.mid(11).trimmed());
     const Answer a = answer(target);
     if (!a.respond) return;
-    s->write("HTTP/1.0 200 OK\r\nContent-Type: " + a.type + "\r\nContent-Length: " +
-             QByteArray::number(a.body.size()) + "\r\nConnection: close\r\n\r\n" + a.body);
+    const auto [status, headers] = head ? head(target) : std::pair<int, QByteArray>{200, {}};
+    s->write("HTTP/1.0 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
+             "\r\nContent-Type: " + a.type + "\r\nContent-Length: " + QByteArray::number(a.body.size()) +
+             "\r\n" + headers + "Connection: close\r\n\r\n" + a.body);
     s->disconnectFromHost();
   }
 

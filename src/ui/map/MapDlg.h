@@ -2,7 +2,14 @@
 #include "ui/map/WebPage.h"
 
 #include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QStringList>
 #include <QWidget>
+
+#include <deque>
+#include <utility>
 
 class QPushButton;
 
@@ -14,6 +21,11 @@ struct RecordingInfo;
 // The map window: the language's map page, told the playing recording's position on the main
 // window's map ticks. Without a connection the browser shrinks away and the offline picture
 // shows in its place. Closing only hides it; the main window keeps it for the whole run.
+// Where the map window of `windowSize` (frame included) goes beside the main window `mainFrame`
+// on the screen area `screen`: to its right, else to its left, top edges level (moved up or down to
+// stay on the screen), when the screen has room; otherwise centred on the screen.
+QPoint MapWindowPlacement(const QRect& mainFrame, const QSize& windowSize, const QRect& screen);
+
 class CMapDlg : public QWidget {
   Q_OBJECT
  public:
@@ -30,6 +42,10 @@ class CMapDlg : public QWidget {
   void ClearOverlay();
   // true: the browser shrinks to a dot; false: it shows over the map area.
   void ShowBrowser(bool hidden);
+  // The page reports whether its map pictures (tiles) load; while they fail the offline picture
+  // shows, whatever the connection state says.
+  void SetTilesFailed(bool failed);
+  bool TilesFailed() const { return tilesFailed_; }
   void DrawOfflinePicture();
   void ApplyLanguage();
   void CaptureMap();
@@ -50,10 +66,15 @@ class CMapDlg : public QWidget {
  protected:
   void paintEvent(QPaintEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
 
  private:
   void OnDocumentComplete();
+  void ApplyBrowserArea();
+
+  // About five and a half hours of ticks at the shortest period.
+  static constexpr size_t kMaxKeptPositions = 20000;
 
   const RecordingInfo& info_;
   CWebBrowser20* browser_ = nullptr;
@@ -62,6 +83,10 @@ class CMapDlg : public QWidget {
   QPushButton* capture_ = nullptr;
   QPushButton* print_ = nullptr;
   bool browserHidden_ = false;
+  bool offline_ = false;      // the main window's connection check
+  bool tilesFailed_ = false;  // the page's own report
+  // The position calls since the last clearing, sent again to a page loaded anew.
+  std::deque<std::pair<QString, QStringList>> sent_;
   int languageApplied_ = -1;
 };
 

@@ -18,6 +18,7 @@
 #include <QComboBox>
 #include <QGuiApplication>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
@@ -29,6 +30,8 @@
 
 #include <initializer_list>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kv {
 namespace {
@@ -111,6 +114,16 @@ void CRouter::CreateControls() {
     return l;
   };
 
+  caption_ = new QLabel(this);
+  caption_->setObjectName(QStringLiteral("caption"));
+  caption_->setGeometry(12, 8, 588, 30);
+  caption_->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
+  QFont captionFont = caption_->font();
+  captionFont.setBold(true);
+  captionFont.setPointSizeF(captionFont.pointSizeF() * 1.2);
+  caption_->setFont(captionFont);
+  caption_->setStyleSheet(QStringLiteral("color: rgb(230, 230, 230);"));
+
   button(1009, QRect(kPanelX, 44, 100, 28), [this] { OpenDrivingLog(); });
   label(QRect(kPanelX, 80, 110, 22), 167);
   value(1044, QRect(kPanelX + 112, 80, kPanelWidth - 112, 22));
@@ -134,8 +147,19 @@ void CRouter::CreateControls() {
     QAction* save = menu.addAction(QStringLiteral("Export track (GPX, KML, CSV)..."));
     if (menu.exec(trips_->viewport()->mapToGlobal(at)) == save) ExportTripTrack(row);
   });
-  connect(trips_, &QTreeWidget::itemClicked, this,
-          [this](QTreeWidgetItem* item) { SelectTrip(trips_->indexOfTopLevelItem(item)); });
+  // The current row is the trip, however it became current (a click, the arrows, Home, End).
+  connect(trips_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+    const int row = trips_->indexOfTopLevelItem(item);
+    if (row < 0 || row == selectedTrip_) return;
+    // The release of this press reports a click on the row just chosen: not a second choice.
+    rowChosenByPress_ = QGuiApplication::mouseButtons() != Qt::NoButton;
+    SelectTrip(row);
+  });
+  // A click on the trip already chosen, or Enter, starts it over.
+  connect(trips_, &QTreeWidget::itemClicked, this, [this](QTreeWidgetItem* item) {
+    if (std::exchange(rowChosenByPress_, false)) return;
+    SelectTrip(trips_->indexOfTopLevelItem(item));
+  });
   connect(trips_, &QTreeWidget::itemActivated, this,
           [this](QTreeWidgetItem* item) { SelectTrip(trips_->indexOfTopLevelItem(item)); });
 
@@ -210,11 +234,57 @@ void CRouter::ApplyLanguage() {
   buttons_[1017]->setText(Entry(154));
   buttons_[1013]->setText(Entry(175));
   buttons_[1012]->setText(Entry(173));
+  caption_->setText(Entry(150));
   const std::array<QString, 3> units = UnitLabels(GetLanguage());
   texts_[1170]->setText(units[0]);
   texts_[1175]->setText(units[1]);
   texts_[1176]->setText(units[2]);
+  LayOutButtons();
   UpdateTripInfo();
+}
+
+// The buttons take the width their texts need in the language shown (Korean and English texts
+// differ), never less than their design width; the slider gives way on its row.
+void CRouter::LayOutButtons() {
+  const auto need = [](std::initializer_list<QWidget*> shared, int designWidth) {
+    int w = designWidth;
+    for (QWidget* b : shared) w = std::max(w, b->sizeHint().width());
+    return w;
+  };
+  const auto place = [](std::initializer_list<QWidget*> shared, const QRect& r) {
+    for (QWidget* b : shared) b->setGeometry(r);
+  };
+  constexpr int kGap = 5;
+  place({buttons_[1009]}, QRect(kPanelX, 44, need({buttons_[1009]}, 100), 28));
+
+  const int play = need({buttons_[1004], buttons_[1005]}, 100);
+  place({buttons_[1004], buttons_[1005]}, QRect(kPanelX, 620, play, 28));
+  const int speed = need({speed_}, 80);
+  speed_->setGeometry(kPanelX + play + 6, 620, speed, 28);
+  const int sliderX = kPanelX + play + 6 + speed + 6;
+  slider_->setGeometry(sliderX, 623, std::max(kPanelX + kPanelWidth - sliderX, 40), 22);
+
+  // Two pairs on one row and three buttons on the last: each row shares the panel's width in
+  // proportion to what its buttons need when they do not fit at their design widths.
+  const auto row = [&](std::vector<std::pair<std::vector<QWidget*>, int>> slots, int y) {
+    std::vector<int> widths;
+    int total = kGap * static_cast<int>(slots.size() - 1);
+    for (auto& [shared, design] : slots) {
+      int w = design;
+      for (QWidget* b : shared) w = std::max(w, b->sizeHint().width());
+      widths.push_back(w);
+      total += w;
+    }
+    // Room left over goes to the last button so the row still ends at the panel's edge.
+    widths.back() += std::max(kPanelWidth - total, 0);
+    int x = kPanelX;
+    for (size_t i = 0; i < slots.size(); ++i) {
+      for (QWidget* b : slots[i].first) b->setGeometry(x, y, widths[i], 28);
+      x += widths[i] + kGap;
+    }
+  };
+  row({{{buttons_[1006], buttons_[1007]}, 159}, {{buttons_[1172], buttons_[1177]}, 159}}, 654);
+  row({{{buttons_[1017]}, 104}, {{buttons_[1013]}, 104}, {{buttons_[1012]}, 105}}, 690);
 }
 
 void CRouter::LoadMapPage() {
@@ -226,7 +296,27 @@ void CRouter::LoadMapPage() {
 void CRouter::OnDocumentComplete() {
   const bool ok = page_.AttachDocument(browser_->Document());
   if (!ok) ShowMessage(kMsgFailFetchPage);
+  // A new page (another language, or a reload) starts blank: the chosen trip is drawn on it again.
+  if (ok) RedrawTrip();
   Q_EMIT PageAttached(ok);
+}
+
+// The chosen trip's ends, its line and the tracing marker where it stands, on a page that has
+// none of them; the texts beside the map stay as they are.
+void CRouter::RedrawTrip() {
+  if (reading_ || timers_.Running(TIMER_END_POINTS)) return;  // the trip is about to be drawn anyway
+  if (selectedTrip_ < 0 || selectedTrip_ >= static_cast<int>(log_.trips.size())) return;
+  const TripSummary& trip = log_.trips[static_cast<size_t>(selectedTrip_)];
+  const int count = static_cast<int>(log_.records.size());
+  const auto fieldsAt = [&](int i) {
+    return TraceFields(0, log_.records[static_cast<size_t>(i)], timeShown_, markerHidden_);
+  };
+  if (trip.first >= 0 && trip.first < count)
+    page_.CallScript(QStringLiteral("start_route"), fieldsAt(trip.first));
+  const int end = std::max(trip.first, trip.last - 1);
+  if (end >= 0 && end < count) page_.CallScript(QStringLiteral("end_route"), fieldsAt(end));
+  ShowRoute();
+  if (!lastTraced_.isEmpty()) page_.CallScript(QStringLiteral("on_set_route2"), lastTraced_);
 }
 
 void CRouter::showEvent(QShowEvent* event) {
@@ -327,7 +417,10 @@ void CRouter::OnLogRead(int generation, bool read, DrivingLog& log) {
     Q_EMIT LogOpened(true);
     return;
   }
-  trips_->setCurrentItem(trips_->topLevelItem(0));
+  {
+    const QSignalBlocker quiet(trips_);
+    trips_->setCurrentItem(trips_->topLevelItem(0));
+  }
   trips_->setFocus();
   selectedTrip_ = 0;
   page_.CallScript(QStringLiteral("clear_overlay"), QString());
@@ -337,9 +430,11 @@ void CRouter::OnLogRead(int generation, bool read, DrivingLog& log) {
 }
 
 void CRouter::FillTripList() {
+  // Filling is not a choice of the user's.
+  const QSignalBlocker quiet(trips_);
   trips_->clear();
   for (const TripSummary& t : log_.trips)
-    trips_->addTopLevelItem(new QTreeWidgetItem(QStringList{t.number.trimmed(), t.date, t.range}));
+    trips_->addTopLevelItem(new QTreeWidgetItem(QStringList{t.number, t.date, t.range}));
 }
 
 void CRouter::SelectTrip(int row) {
@@ -394,10 +489,13 @@ void CRouter::AddTracePoint(PointKind kind) {
   }
   page_.CallScript(kind == PointKind::Start ? QStringLiteral("start_route") : QStringLiteral("on_set_route2"),
                    fields);
+  if (kind == PointKind::Middle) lastTraced_ = fields;
   // fields: steps, longitude, latitude, …
   longitude_ = fields.value(1);
   latitude_ = fields.value(2);
-  geocoder_->Request(latitude_.toDouble(), longitude_.toDouble());
+  // The address of the record's own position, not of the rounded text shown.
+  const TracePosition at = RecordPosition(*r);
+  geocoder_->Request(at.latitude, at.longitude);
   ShowTraceTexts();
 }
 
@@ -480,6 +578,7 @@ void CRouter::ResetTrace() {
   longitude_.clear();
   address1_.clear();
   address2_.clear();
+  lastTraced_.clear();
   geocoder_->Cancel();
   ShowTraceTexts();
   timers_.Stop(TIMER_TRACE);
@@ -588,6 +687,15 @@ void CRouter::CloseWindow() {
   Q_EMIT Closed();
 }
 
+void CRouter::keyPressEvent(QKeyEvent* event) {
+  // As in the viewer's other windows, Escape closes it (here that is CLOSE).
+  if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
+}
+
 void CRouter::closeEvent(QCloseEvent* event) {
   event->ignore();
   CloseWindow();
@@ -597,12 +705,6 @@ void CRouter::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor(54, 57, 63));
   p.fillRect(kBrowserArea.adjusted(-2, -2, 2, 2), QColor(30, 32, 36));
-  p.setPen(QColor(230, 230, 230));
-  QFont f = font();
-  f.setBold(true);
-  f.setPointSizeF(f.pointSizeF() * 1.2);
-  p.setFont(f);
-  p.drawText(QRect(12, 8, 588, 30), Qt::AlignVCenter | Qt::AlignLeft, Entry(150));
 }
 
 QString CRouter::ExportTripTrack(int row) {

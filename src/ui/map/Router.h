@@ -70,6 +70,8 @@ class CRouter : public QWidget {
   QLabel* Text(int id) const;
   QPushButton* Button(int id) const;
   QSlider* Slider() const { return slider_; }
+  QTreeWidget* TripList() const { return trips_; }
+  QLabel* Caption() const { return caption_; }
   CWebPage& Page() { return page_; }
   CWebBrowser20& Browser() { return *browser_; }
   ReverseGeocoder& Geocoder() { return *geocoder_; }
@@ -88,6 +90,7 @@ class CRouter : public QWidget {
  protected:
   void timerEvent(QTimerEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
 
@@ -98,6 +101,8 @@ class CRouter : public QWidget {
   void ResetTrace();
   void ShowEndPoints();
   void ShowRoute();
+  void RedrawTrip();
+  void LayOutButtons();
   void AddTracePoint(PointKind kind);
   void TraceStep(bool withInfo);
   void TraceTick();
@@ -126,11 +131,14 @@ class CRouter : public QWidget {
   bool folderOffered_ = false;
   bool fileDialogOpen_ = false;
   bool reading_ = false;
-  int readGeneration_ = 0;  // a result of an older read is dropped
+  bool rowChosenByPress_ = false;  // a press made a row current; its click is not another choice
+  QStringList lastTraced_;         // the tracing marker's last fields, for a page loaded anew
+  int readGeneration_ = 0;         // a result of an older read is dropped
   int languageApplied_ = -1;
   CardUser user_;
   QString date_, time_, latitude_, longitude_, address1_, address2_;
 
+  QLabel* caption_ = nullptr;
   QTreeWidget* trips_ = nullptr;
   QComboBox* speed_ = nullptr;
   QSlider* slider_ = nullptr;

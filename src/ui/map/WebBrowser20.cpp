@@ -1,5 +1,6 @@
 #include "ui/map/WebBrowser20.h"
 
+#include "platform/DataRoot.h"
 #include "ui/map/WebViewBackend.h"
 
 #include <QCoreApplication>
@@ -42,7 +43,8 @@ CreateWebViewFunction LoadModule() {
 }  // namespace
 
 CWebBrowser20::CWebBrowser20(QWidget* parent) : QWidget(parent) {
-  if (const CreateWebViewFunction makeView = LoadModule()) view_.reset(makeView(this));
+  if (const CreateWebViewFunction makeView = LoadModule())
+    view_.reset(makeView(this, DataPath(QStringLiteral("WebCache"))));
   if (!view_) return;
   view_->Widget()->setGeometry(rect());
   view_->onLoadStarted = [this] { loaded_ = false; };
@@ -50,6 +52,7 @@ CWebBrowser20::CWebBrowser20(QWidget* parent) : QWidget(parent) {
     loaded_ = ok;
     Q_EMIT DocumentComplete(view_->Url());
   };
+  view_->onPageEvent = [this](const QString& event) { Q_EMIT PageEvent(event); };
 }
 
 CWebBrowser20::~CWebBrowser20() = default;

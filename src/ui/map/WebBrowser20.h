@@ -33,6 +33,9 @@ class CWebBrowser20 : public QWidget {
  Q_SIGNALS:
   // A navigation ended, with or without a document.
   void DocumentComplete(const QUrl& url);
+  // The page's own report about itself ("tiles-failed" while no map picture loads, then
+  // "tiles-loaded").
+  void PageEvent(const QString& event);
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -24,11 +24,14 @@ class WebViewBackend {
   virtual void RunScript(const QString& source, std::function<void(const QVariant&)> done) = 0;
 
   std::function<void()> onLoadStarted = [] {};
+  // What the page itself reports to the viewer ("tiles-failed", "tiles-loaded").
+  std::function<void(const QString& event)> onPageEvent = [](const QString&) {};
   std::function<void(bool ok)> onLoadFinished = [](bool) {};
 };
 
-// The module's one entry point.
-using CreateWebViewFunction = WebViewBackend* (*)(QWidget* parent);
+// The module's one entry point. `storageFolder` keeps the pages' disk cache (map pictures already
+// fetched show without a connection).
+using CreateWebViewFunction = WebViewBackend* (*)(QWidget* parent, const QString& storageFolder);
 inline constexpr const char* kCreateWebViewSymbol = "kv_create_web_view";
 
 }  // namespace kv

@@ -16,6 +16,7 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListWidget>
@@ -133,10 +134,19 @@ QWidget* CSDDownLoad::BuildPlayListPage() {
   list_->setItemsExpandable(false);
   list_->setUniformRowHeights(true);
   list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list_->setAllColumnsShowFocus(true);
   list_->header()->setStretchLastSection(true);
   list_->header()->setSectionsMovable(false);
   list_->installEventFilter(this);
+  // The current cell stays in the check column: a click on a row does not scroll its check box
+  // out of sight, and the keyboard works on the check.
+  connect(list_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& current) {
+            if (current.isValid() && current.column() != 0)
+              list_->selectionModel()->setCurrentIndex(current.siblingAtColumn(0),
+                                                       QItemSelectionModel::NoUpdate);
+          });
   for (int c = 0; c < 5; ++c) list_->setColumnWidth(c, kColumnWidths[static_cast<size_t>(c)]);
   list_->setStyleSheet(
       QStringLiteral("QTreeWidget { background-color: rgb(241,241,241); color: #000000;"
@@ -487,6 +497,8 @@ void CSDDownLoad::OnCheckDone(bool success) {
   const CheckOutcome outcome =
       success ? JudgeCheck(checkFileSystem_, checkRepairs_, checker_->ToolExitCode()) : CheckOutcome::Failed;
   checkProgress_->setRange(0, 100);
+  checkOutput_->addItem(CheckOutcomeText(outcome));
+  checkOutput_->scrollToBottom();
   switch (outcome) {
     case CheckOutcome::Clean:
     case CheckOutcome::Corrected:

@@ -128,7 +128,8 @@ void CEnvSet::Show(const EnvSetValues& v) {
   captureEdit_->setText(v.captureFolder);
   decryptionEdit_->setText(v.decryptionFolder);
   language_->setCurrentIndex(v.language);
-  interval_->setCurrentIndex(v.routeInterval);
+  // A stored value outside the list selects nothing, and stays unless the user picks an entry.
+  interval_->setCurrentIndex(v.routeInterval >= 0 && v.routeInterval < kIntervalCount ? v.routeInterval : -1);
   marker_->button(v.markRoute)->setChecked(true);
   speed_->button(v.speedUnit)->setChecked(true);
 }
@@ -138,7 +139,7 @@ EnvSetValues CEnvSet::Values() const {
   v.captureFolder = captureEdit_->text();
   v.decryptionFolder = decryptionEdit_->text();
   v.language = language_->currentIndex() == 0 ? 0 : 1;
-  v.routeInterval = std::max(interval_->currentIndex(), 0);
+  if (interval_->currentIndex() >= 0) v.routeInterval = interval_->currentIndex();
   v.markRoute = marker_->checkedId() == 0 ? 0 : 1;
   v.speedUnit = speed_->checkedId() == 0 ? 0 : 1;
   return v;

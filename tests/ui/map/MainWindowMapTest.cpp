@@ -1,15 +1,17 @@
 #include "app/FakePlayer.h"
 #include "app/TarvikDlg.h"
+#include "common/Messages.h"
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
 #include "settings/BIniFile.h"
-#include "settings/ViewerSettings.h"
 #include "settings/TextTable.h"
+#include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
 #include "ui/map/MapDlg.h"
 #include "ui/map/Router.h"
 #include "ui/map/WebBrowser20.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPushButton>
@@ -73,10 +75,18 @@ TEST_F(MainWindowMapTest, MapWindowFollowsTheNetworkAndThePlayingPosition) {
   QSignalSpy attached(map, &CMapDlg::PageAttached);
   ASSERT_TRUE(WaitFor([&] { return attached.count() >= 1; }, 30000));
 
-  // Nothing plays: the network check leaves the map alone.
+  // Nothing plays: off line, the map shows its offline picture all the same; back on line it
+  // shows the map, and the page is only reloaded for a recording that plays.
   c.onNetCheck();
-  EXPECT_EQ(c.netState, -1);
+  EXPECT_EQ(c.netState, 0);
+  EXPECT_TRUE(map->BrowserHidden());
+  online.Set(true);
+  c.onNetCheck();
+  EXPECT_EQ(c.netState, 1);
+  EXPECT_FALSE(map->BrowserHidden());
+  EXPECT_FALSE(c.TimerRunning(TIMER_MAP_START));
 
+  online.Set(false);
   front_->state = PlayerState::Playing;
   c.frontPresent = true;
   c.onNetCheck();
@@ -116,13 +126,65 @@ TEST_F(MainWindowMapTest, DriveOpensTheRouteWindowAndItsCloseOnlyPlaysWhatCanPla
   CRouter* router = window_->RouteWindow();
   ASSERT_NE(router, nullptr);
   EXPECT_TRUE(router->isVisible());
+  const qsizetype asked = prompts_.MessageTexts().size();
   router->Button(1012)->click();
   EXPECT_FALSE(router->isVisible());
   // Nothing loaded and no row chosen: PLAY would only ask for a row, so it is not run.
-  EXPECT_TRUE(prompts_.MessageTexts().isEmpty()) << prompts_.MessageTexts().join(u'|').toStdString();
+  EXPECT_EQ(prompts_.MessageTexts().size(), asked) << prompts_.MessageTexts().join(u'|').toStdString();
   window_->Command(1129);
   EXPECT_EQ(window_->RouteWindow(), router);
   EXPECT_TRUE(router->isVisible());
+}
+
+// DRIVE looks for the card as the other card commands do (the wait box, then a word when there
+// is none), notices a card pulled since it was found, and opens the window in any case.
+TEST_F(MainWindowMapTest, DriveLooksForTheCardFirst) {
+  const QString searching = MessageText(kMsgSearchingSdDevice, QString());
+  const QString connect = MessageText(kMsgConnectSd, QString());
+  const test::DrivesOverride noCard{QString()};
+  window_->Command(1129);
+  EXPECT_EQ(prompts_.MessageTexts(), (QStringList{searching, connect}));
+  ASSERT_NE(window_->RouteWindow(), nullptr);
+  EXPECT_TRUE(window_->RouteWindow()->isVisible());
+  window_->RouteWindow()->Button(1012)->click();
+
+  // A card found, then pulled: the next DRIVE no longer counts on it.
+  const QString card = home_.File(QStringLiteral("card"));
+  ASSERT_TRUE(QDir().mkpath(card + QStringLiteral("/Setup")));
+  {
+    const test::DrivesOverride inserted(QStringLiteral("E=") + card);
+    prompts_.asked.clear();
+    window_->Command(1129);
+    EXPECT_EQ(window_->Sd().sdDrive, 'E');
+    EXPECT_EQ(prompts_.MessageTexts(), QStringList{searching});
+    window_->RouteWindow()->Button(1012)->click();
+  }
+  prompts_.asked.clear();
+  window_->Command(1129);
+  EXPECT_EQ(window_->Sd().sdDrive, 0);
+  EXPECT_EQ(prompts_.MessageTexts(), (QStringList{searching, connect}));
+}
+
+// Back to the main window: the open map and route windows come back with it.
+TEST_F(MainWindowMapTest, MapAndRouteWindowsComeBackWithTheMainWindow) {
+  window_->Command(1133);
+  window_->Command(1129);
+  CMapDlg* map = window_->MapWindow();
+  CRouter* router = window_->RouteWindow();
+  ASSERT_TRUE(map && router);
+  map->hide();
+  router->hide();
+  QEvent activate(QEvent::WindowActivate);
+  QCoreApplication::sendEvent(window_.get(), &activate);
+  EXPECT_TRUE(map->isVisible());
+  EXPECT_TRUE(router->isVisible());
+
+  // Closed ones stay closed.
+  map->close();
+  router->Button(1012)->click();
+  QCoreApplication::sendEvent(window_.get(), &activate);
+  EXPECT_FALSE(map->isVisible());
+  EXPECT_FALSE(router->isVisible());
 }
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include "ui/map/WebPage.h"
 
 #include <QBuffer>
+#include <QComboBox>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QGuiApplication>
 #include <QJsonArray>
@@ -33,6 +35,7 @@
 #include <QSlider>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 
 #include <gtest/gtest.h>
 
@@ -246,6 +249,174 @@ TEST_F(MapDlgTest, OfflinePictureAndCapture) {
 
   dlg_->ShowBrowser(false);
   EXPECT_EQ(dlg_->Browser().geometry(), QRect(5, 5, 535, 520));
+}
+
+// Tiles that cannot be fetched (a dead server, a firewall, no network) leave an empty grey map:
+// the page says so and the offline picture shows, whatever the connection check said and whether
+// or not something plays.
+TEST_F(MapDlgTest, FailingTilesShowTheOfflinePicture) {
+  bool failing = true;
+  server_.head = [&failing](const QByteArray& target) {
+    return std::pair<int, QByteArray>{target.startsWith("/tiles/") && failing ? 503 : 200, {}};
+  };
+  server_.answer = [&failing, tile = TilePng()](const QByteArray& target) {
+    if (!target.startsWith("/tiles/")) return LocalHttpServer::Answer{};
+    return failing ? LocalHttpServer::Answer{true, "down", "text/plain"}
+                   : LocalHttpServer::Answer{true, tile, "image/png"};
+  };
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(WaitFor([&] { return dlg_->TilesFailed(); }, 30000));
+  EXPECT_TRUE(dlg_->BrowserHidden());
+  const QImage shown = dlg_->MapPicture().convertToFormat(QImage::Format_RGB32);
+  const QImage offline = Skin::Current().MapOffline(kEnglish).toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_EQ(shown.pixel(267, 200), offline.pixel(267, 200));
+
+  // The server is back: a new page loads its tiles and the map shows again.
+  failing = false;
+  QSignalSpy events(&dlg_->Browser(), &CWebBrowser20::PageEvent);
+  dlg_->LoadMapPage();
+  ASSERT_TRUE(WaitFor([&] { return events.contains(QVariantList{QStringLiteral("tiles-loaded")}); }, 30000));
+  EXPECT_FALSE(dlg_->TilesFailed());
+  EXPECT_FALSE(dlg_->BrowserHidden());
+  EXPECT_EQ(dlg_->Browser().geometry(), QRect(5, 5, 535, 520));
+}
+
+// Whether any file below `folder` holds `bytes`.
+bool SomeFileHolds(const QString& folder, const QByteArray& bytes) {
+  QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    QFile f(it.next());
+    if (f.open(QIODevice::ReadOnly) && f.readAll().contains(bytes)) return true;
+  }
+  return false;
+}
+
+// Tiles once fetched are kept on disk in the data root, so a map seen before shows without its
+// server.
+TEST_F(MapDlgTest, TilesSeenBeforeShowWithoutTheirServer) {
+  bool serving = true;
+  int tileRequests = 0;
+  const QByteArray tile = TilePng();
+  server_.head = [&](const QByteArray& target) {
+    if (!target.startsWith("/tiles/")) return std::pair<int, QByteArray>{200, {}};
+    ++tileRequests;
+    return serving ? std::pair<int, QByteArray>{200, "Cache-Control: max-age=86400\r\n"}
+                   : std::pair<int, QByteArray>{503, {}};
+  };
+  server_.answer = [&](const QByteArray& target) {
+    if (!target.startsWith("/tiles/")) return LocalHttpServer::Answer{};
+    return serving ? LocalHttpServer::Answer{true, tile, "image/png"}
+                   : LocalHttpServer::Answer{true, "down", "text/plain"};
+  };
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_TRUE(WaitFor([&] { return SomeFileHolds(DataPath(QStringLiteral("WebCache")), tile); }, 30000));
+  EXPECT_GT(tileRequests, 0);
+
+  serving = false;
+  const int before = tileRequests;
+  QSignalSpy events(&dlg_->Browser(), &CWebBrowser20::PageEvent);
+  dlg_->LoadMapPage();
+  ASSERT_TRUE(WaitFor([&] { return !events.isEmpty(); }, 30000));
+  EXPECT_EQ(events.first().first().toString(), QStringLiteral("tiles-loaded"));
+  EXPECT_FALSE(dlg_->BrowserHidden());
+  EXPECT_EQ(tileRequests, before);
+}
+
+// A page loaded anew (the map reopened, back on line, another language) starts blank: the
+// positions sent since the last clearing are sent again, so the marker and the driven line stay.
+TEST_F(MapDlgTest, APageLoadedAnewGetsTheMarkerAndTheDrivenLineBack) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  dlg_->markRoute = 1;
+  for (const double lat : {37.5, 37.6, 37.7}) {
+    info_.currentLatitude = lat;
+    info_.currentLongitude = 127.0;
+    ASSERT_TRUE(dlg_->ShowCurrentPosition());
+  }
+  const auto reload = [&] {
+    QSignalSpy attached(dlg_.get(), &CMapDlg::PageAttached);
+    dlg_->LoadMapPage();
+    ASSERT_TRUE(WaitFor([&] { return attached.count() == 1; }, 30000));
+  };
+  ASSERT_NO_FATAL_FAILURE(reload());
+  const std::vector<Call> line = {
+      {"on_set_route", {"127.0000000000", "37.5000000000"}},
+      {"on_set_route", {"127.0000000000", "37.6000000000"}},
+      {"on_set_route", {"127.0000000000", "37.7000000000"}},
+  };
+  EXPECT_EQ(CallLog(dlg_->Page()), line);
+
+  // Cleared, nothing comes back.
+  dlg_->ClearOverlay();
+  ASSERT_NO_FATAL_FAILURE(reload());
+  EXPECT_EQ(CallLog(dlg_->Page()), std::vector<Call>{});
+}
+
+TEST(MapWindowPlacement, BesideTheMainWindowWhenTheScreenHasRoom) {
+  const QSize map(550, 650);
+  const QRect main(0, 0, 947, 750);
+  struct Case {
+    QRect screen;
+    QRect main;
+    QPoint expected;
+  };
+  const Case cases[] = {
+      {QRect(0, 0, 1600, 1000), main, QPoint(947, 0)},                          // right of it
+      {QRect(0, 0, 1600, 1000), main.translated(600, 100), QPoint(50, 100)},    // no room right: left
+      {QRect(0, 0, 1920, 1080), main.translated(0, 500), QPoint(947, 430)},     // kept on the screen
+      {QRect(1920, 0, 1920, 1080), main.translated(1920, 0), QPoint(2867, 0)},  // a second screen
+      {QRect(0, 0, 1400, 800), main.translated(300, 0), QPoint(424, 74)},       // no room: centred
+      {QRect(0, 0, 1600, 600), main, QPoint(524, -26)},                         // too low a screen
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(MapWindowPlacement(c.main, map, c.screen), c.expected) << c.main.x() << "," << c.main.y();
+}
+
+// Escape closes both windows, as it does the viewer's other windows.
+TEST_F(MapWindowsTest, EscapeClosesTheMapAndTheRouteWindow) {
+  RecordingInfo info;
+  CMapDlg map(info);
+  map.show();
+  QSignalSpy mapClosed(&map, &CMapDlg::Closed);
+  QTest::keyClick(map.Button(1153), Qt::Key_Escape);
+  EXPECT_FALSE(map.isVisible());
+  EXPECT_EQ(mapClosed.count(), 1);
+
+  SdDiscovery sd;
+  CRouter router(sd);
+  router.show();
+  QSignalSpy routeClosed(&router, &CRouter::Closed);
+  QTest::keyClick(router.TripList(), Qt::Key_Escape);
+  EXPECT_FALSE(router.isVisible());
+  EXPECT_EQ(routeClosed.count(), 1);
+}
+
+// Every button holds its whole text in either language, inside its window, clear of the others.
+TEST_F(MapWindowsTest, ButtonsAreWideEnoughForTheirTextsInBothLanguages) {
+  RecordingInfo info;
+  CMapDlg map(info);
+  SdDiscovery sd;
+  CRouter router(sd);
+  for (const int language : {kKorean, kEnglish}) {
+    SetLanguage(language);
+    map.ApplyLanguage();
+    router.ApplyLanguage();
+    for (QWidget* window : {static_cast<QWidget*>(&map), static_cast<QWidget*>(&router)}) {
+      const QList<QWidget*> controls = window->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+      for (QPushButton* b : window->findChildren<QPushButton*>()) {
+        SCOPED_TRACE(b->text().toStdString());
+        EXPECT_GE(b->width(), b->sizeHint().width());
+        EXPECT_TRUE(window->rect().contains(b->geometry()));
+        for (QWidget* other : controls) {
+          const bool control = qobject_cast<QPushButton*>(other) || qobject_cast<QComboBox*>(other) ||
+                               qobject_cast<QSlider*>(other);
+          // Buttons that take turns in one place share it.
+          if (control && other != b && other->geometry() != b->geometry()) {
+            EXPECT_FALSE(other->geometry().intersects(b->geometry())) << other->objectName().toStdString();
+          }
+        }
+      }
+    }
+  }
 }
 
 // The compressed streams of a PDF written by Qt, inflated and joined.
@@ -525,6 +696,111 @@ TEST_F(RouterTest, ReadGivenUpMidwayLeavesNoTrace) {
   ASSERT_TRUE(router_->Reading());
   router_.reset();
   QCoreApplication::processEvents();
+}
+
+// A log of two days, one trip each, at positions finer than the five decimals shown.
+QString WriteTwoDays(const QString& path) {
+  std::vector<DriveSample> samples;
+  const uint32_t day1 = QDateTime(QDate(2026, 11, 14), QTime(8, 0), Qt::UTC).toSecsSinceEpoch();
+  const uint32_t day2 = QDateTime(QDate(2026, 11, 15), QTime(9, 0), Qt::UTC).toSecsSinceEpoch();
+  // 37.4712417, 37.4729083, 37.4745750 on the first day; 35.15… on the second.
+  const char* latitudes[] = {"3728.2745", "3728.3745", "3728.4745", "3509.0745", "3509.1745", "3509.2745"};
+  for (int i = 0; i < 6; ++i) {
+    DriveSample s;
+    s.stamp = (i < 3 ? day1 : day2) + static_cast<uint32_t>(i % 3) * 10;
+    s.latitude = latitudes[i];
+    s.longitude = LongitudeText(i < 3 ? 127.04 : 129.04);
+    s.speedTenths = i < 3 ? 400 : 800;
+    samples.push_back(s);
+  }
+  EXPECT_TRUE(WriteDrivingLog(path, samples));
+  return path;
+}
+
+// The current row of the trip list is the trip, however it became current: the arrows, Home and
+// End choose as a click does.
+TEST_F(RouterTest, TheKeysChooseTheTripAsAClickDoes) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(OpenLog(WriteTwoDays(home_.File(QStringLiteral("two.dat")))));
+  ASSERT_EQ(router_->Log().trips.size(), 2u);
+  QTreeWidget* list = router_->TripList();
+  // The list's rows as the log gives them, leading blanks of the number included.
+  EXPECT_EQ(list->topLevelItem(0)->text(0), QStringLiteral("   001"));
+  EXPECT_EQ(list->topLevelItem(1)->text(0), QStringLiteral("   002"));
+
+  // Each trip's end marker (its last record but one) tells which trip the map shows.
+  const auto drawnAt = [&](const char* latitude) {
+    return WaitFor([&] {
+      const std::vector<Call> ends = CallsOf(CallLog(router_->Page()), QStringLiteral("end_route"));
+      return !ends.empty() && ends.back().args.value(2) == QLatin1String(latitude);
+    });
+  };
+  const struct {
+    Qt::Key key;
+    int trip;
+    const char* latitude;
+    const char* maximum;
+  } steps[] = {
+      {Qt::Key_Down, 1, "35.15291", "49.7"},
+      {Qt::Key_Home, 0, "37.47291", "24.9"},
+      {Qt::Key_End, 1, "35.15291", "49.7"},
+      {Qt::Key_Up, 0, "37.47291", "24.9"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.key);
+    QTest::keyClick(list, step.key);
+    EXPECT_EQ(router_->SelectedTrip(), step.trip);
+    EXPECT_EQ(router_->Text(1192)->text(), QString::fromLatin1(step.maximum));
+    EXPECT_TRUE(drawnAt(step.latitude));
+  }
+}
+
+// The address is asked for the record's own position, not for the five decimals shown.
+TEST_F(RouterTest, TheAddressIsAskedForTheRecordsOwnPosition) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(OpenLog(WriteTwoDays(home_.File(QStringLiteral("two.dat")))));
+  EXPECT_EQ(router_->Text(1195)->text(), QStringLiteral("37.47124"));
+  ASSERT_TRUE(WaitFor([&] {
+    for (const QByteArray& r : server_.requests)
+      if (r.startsWith("/reverse")) return true;
+    return false;
+  }));
+  bool asked = false;
+  for (const QByteArray& r : server_.requests) asked = asked || r.contains("lat=37.471242");
+  EXPECT_TRUE(asked);
+}
+
+// A change of language while the window is open: its caption and texts follow at once, and the
+// new page gets the trip's ends, its line and the tracing marker where it stood.
+TEST_F(RouterTest, ALanguageChangeKeepsTheDrawnTrip) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  EXPECT_EQ(router_->Caption()->text(), TextEntry(150, kEnglish));
+  ASSERT_NO_FATAL_FAILURE(OpenLog(WriteTrip(home_.File(QStringLiteral("trip21.dat")), 21)));
+  router_->OnSliderMoved(50);
+  ASSERT_TRUE(
+      WaitFor([&] { return !CallsOf(CallLog(router_->Page()), QStringLiteral("on_set_route2")).empty(); }));
+  const std::vector<Call> before = CallLog(router_->Page());
+
+  SetLanguage(kKorean);
+  QSignalSpy attached(router_.get(), &CRouter::PageAttached);
+  router_->ApplyLanguage();
+  router_->LoadMapPage();
+  EXPECT_EQ(router_->Caption()->text(), TextEntry(150, kKorean));
+  EXPECT_EQ(router_->windowTitle(), TextEntry(149, kKorean));
+  ASSERT_TRUE(WaitFor([&] { return attached.count() == 1; }, 30000));
+  EXPECT_TRUE(router_->Browser().Url().toString().contains(QStringLiteral("googlemap.html")));
+
+  const std::vector<Call> after = CallLog(router_->Page());
+  for (const char* fn : {"start_route", "end_route", "show_route", "on_set_route2"}) {
+    SCOPED_TRACE(fn);
+    const std::vector<Call> was = CallsOf(before, QString::fromLatin1(fn));
+    const std::vector<Call> is = CallsOf(after, QString::fromLatin1(fn));
+    ASSERT_EQ(is.size(), 1u);
+    ASSERT_FALSE(was.empty());
+    EXPECT_EQ(is[0].args, was.back().args);
+  }
+  // The texts beside the map stay those of the point traced.
+  EXPECT_EQ(router_->Text(1195)->text(), QStringLiteral("37.48000"));
 }
 
 TEST_F(RouterTest, OpenLooksInTheCardsSetupFolderFirst) {

@@ -236,19 +236,26 @@ TEST_F(SdWindowsTest, SpaceTurnsTheSelectedRowsChecksAndTheListOpensAtItsLeftEdg
       out += list->topLevelItem(i)->checkState(0) == Qt::Checked ? u'x' : u'-';
     return out;
   };
-  // A click makes the FILE NAME cell current; a shift-click selects a second row.
-  list->setCurrentItem(list->topLevelItem(1), 4);
-  list->topLevelItem(2)->setSelected(true);
+  // A click on a row's FILE NAME, a shift-click on the next row's.
+  auto fileNameCell = [&](int row) {
+    return list->visualRect(list->model()->index(row, 4)).topLeft() + QPoint(40, 4);
+  };
+  QScrollBar* sideways = list->horizontalScrollBar();
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, fileNameCell(1));
+  QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::ShiftModifier, fileNameCell(2));
+  EXPECT_EQ(list->selectedItems().size(), 2);
+  // The check boxes stay in sight.
+  EXPECT_EQ(sideways->value(), 0);
+  EXPECT_EQ(list->currentColumn(), 0);
   list->setFocus();
   QTest::keyClick(list, Qt::Key_Space);
   EXPECT_EQ(checks(), "x--x");
   QTest::keyClick(list, Qt::Key_Space);
   EXPECT_EQ(checks(), "xxxx");
-  list->topLevelItem(2)->setCheckState(0, Qt::Unchecked);
-  QTest::keyClick(list, Qt::Key_Space);  // the current row leads
+  list->topLevelItem(1)->setCheckState(0, Qt::Unchecked);
+  QTest::keyClick(list, Qt::Key_Space);  // the current row, the shift-clicked one, leads
   EXPECT_EQ(checks(), "x--x");
 
-  QScrollBar* sideways = list->horizontalScrollBar();
   ASSERT_GT(sideways->maximum(), 0);
   sideways->setValue(sideways->maximum());
   window.hide();
@@ -333,6 +340,9 @@ TEST_F(SdWindowsTest, CheckIsJudgedByTheToolsExitStatusAndRunsAsBusy) {
     EXPECT_EQ(busyWhileRunning, 0);  // no percent while fsck works: a busy bar
     EXPECT_EQ(bar->maximum(), 100);
     EXPECT_EQ(prompts.MessageTexts(), c.expected < 0 ? QStringList() : QStringList{Msg(c.expected)});
+    auto* output = Child<QListWidget>(&window, "checkOutput");
+    EXPECT_EQ(output->item(output->count() - 1)->text(),
+              CheckOutcomeText(c.repair ? CheckOutcome::Corrected : CheckOutcome::ErrorsLeft));
     EXPECT_EQ(QProcess::execute(DiskTools::FindTool(c.exfat ? "fsck.exfat" : "fsck.fat"), {"-n", image}) == 0,
               c.repair);
   }

@@ -107,6 +107,35 @@ TEST_F(EnvSetTest, OpensWithTheStoredValuesAndTheCurrentLanguage) {
   EXPECT_EQ(applied, std::vector<bool>{false});
 }
 
+// A stored marker interval outside the list is the user's file, not the window's to mend: it is
+// written back as it was unless the user picks an entry.
+TEST_F(EnvSetTest, AnIntervalOutsideTheListIsKeptUnlessChosen) {
+  struct Case {
+    const char* stored;
+    int picked;  // -1: left alone
+    const char* written;
+  };
+  const Case cases[] = {
+      {"9", -1, "ROUTE_INTERVAL=9"},
+      {"-3", -1, "ROUTE_INTERVAL=-3"},
+      {"9", 2, "ROUTE_INTERVAL=2"},
+      {"4", -1, "ROUTE_INTERVAL=4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    home.Write(QStringLiteral("Env_Setup.txt"),
+               QByteArray("[VIEWER_SETUP]\nROUTE_INTERVAL=") + c.stored + "\n");
+    CEnvSet window(5, [](bool) {});
+    auto* interval = Find<QComboBox>(window, "interval");
+    const int stored = QByteArray(c.stored).toInt();
+    EXPECT_EQ(interval->currentIndex(), stored >= 0 && stored < 7 ? stored : -1);
+    if (c.picked >= 0) interval->setCurrentIndex(c.picked);
+    window.OnSave();
+    EXPECT_TRUE(StoredLines().contains(QString::fromLatin1(c.written)))
+        << StoredLines().join(u' ').toStdString();
+  }
+}
+
 TEST_F(EnvSetTest, CancelWritesNothing) {
   CEnvSet window(5, [&](bool changed) { applied.push_back(changed); });
   Find<QComboBox>(window, "language")->setCurrentIndex(1);
