@@ -141,4 +141,16 @@ cmp -s "$card/Setup/passwd.bin" "$home/first.bin" && fail "passwd from standard 
 "$cli" passwd "$card" "ab c" > "$home/pw.json"; [ $? = 1 ] || fail "blank accepted"
 json "$home/pw.json" "d['message']" | grep -q "Just allowed in numeric or alphabet." || fail "blank message"
 "$cli" passwd "$home/no/such/card" 1234 > /dev/null; [ $? = 1 ] || fail "missing card accepted"
+# sign-release: a viewer release signed with a key made here
+rel="$home/release"; mkdir -p "$rel"
+printf '#!/bin/sh\n' > "$rel/Kestrivane"; printf 'x' > "$rel/autorun_app.sh"
+openssl genpkey -algorithm ed25519 -out "$home/key.pem" 2>/dev/null || fail "openssl genpkey"
+"$cli" sign-release viewer 2.8.1 "$rel/Kestrivane" --key "$home/key.pem" > "$home/sign.txt" || fail "sign-release"
+grep -q '^UPDATE_PUBLIC_KEY=.\{44\}$' "$home/sign.txt" || fail "sign-release key line: $(cat "$home/sign.txt")"
+for f in release.txt release.txt.sig Kestrivane.sig; do [ -s "$rel/$f" ] || fail "sign-release wrote no $f"; done
+grep -q "^file Kestrivane 10 $(sha256sum "$rel/Kestrivane" | cut -c1-64)\$" "$rel/release.txt" || fail "release list"
+openssl pkey -in "$home/key.pem" -pubout -out "$home/pub.pem" 2>/dev/null || fail "openssl pkey"
+openssl pkeyutl -verify -pubin -inkey "$home/pub.pem" -rawin -in "$rel/release.txt" -sigfile "$rel/release.txt.sig" \
+  >/dev/null 2>&1 || fail "release.txt.sig is not an Ed25519 signature openssl accepts"
+"$cli" sign-release firmware 1.4.0 "$rel/autorun_app.sh" --key "$home/key.pem" 2>/dev/null && fail "odd firmware name signed"
 echo "cli ok"

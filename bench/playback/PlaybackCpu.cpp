@@ -11,8 +11,8 @@
 #include "BenchPairs.h"
 #include "TarvikSession.h"
 
-#include "playback/PlaybackControl.h"
 #include "app/VideoArea.h"
+#include "playback/PlaybackControl.h"
 
 #include <QApplication>
 #include <QCoreApplication>

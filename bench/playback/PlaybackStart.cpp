@@ -138,19 +138,29 @@ int main(int argc, char** argv) {
   for (const PairShape* shape : {&kv::bench::kSmallPair, &kv::bench::kLargePair}) {
     const CachedPair* pair = find(*shape);
     if (pair == nullptr) continue;
-    rows.push_back(Row{shape == &kv::bench::kSmallPair ? "~5 MB" : "~200 MB", *pair, 0, nullptr, {}, {}, {}, 0});
-    rows.push_back(Row{shape == &kv::bench::kSmallPair ? "~5 MB, card 25 MB/s" : "~200 MB, card 25 MB/s", *pair,
-                       kCardRate, nullptr, {}, {}, {}, 0});
+    rows.push_back(
+        Row{shape == &kv::bench::kSmallPair ? "~5 MB" : "~200 MB", *pair, 0, nullptr, {}, {}, {}, 0});
+    rows.push_back(Row{shape == &kv::bench::kSmallPair ? "~5 MB, card 25 MB/s" : "~200 MB, card 25 MB/s",
+                       *pair,
+                       kCardRate,
+                       nullptr,
+                       {},
+                       {},
+                       {},
+                       0});
   }
   if (const CachedPair* small = find(kv::bench::kSmallPair); small != nullptr && find(kv::bench::kNextPair))
     rows.push_back(Row{"change of row", *small, 0, find(kv::bench::kNextPair), {}, {}, {}, 0});
   for (Row& row : rows) Measure(row, runs);
 
-  std::printf("\nPLAY to both pictures shown, median of %d runs (%s front + %s rear, %d fps; frames fitted to 437x328)\n",
-              runs, qPrintable(kv::bench::SizeText(kv::bench::kSmallPair.front)),
-              qPrintable(kv::bench::SizeText(kv::bench::kSmallPair.rear)), kv::bench::kSmallPair.fps);
-  std::printf("ours: both pictures on the screen and the pair started; moving: the first frame of both after\n"
-              "the start (one frame interval and libvlc's resume later); bare: the first frame of both\n");
+  std::printf(
+      "\nPLAY to both pictures shown, median of %d runs (%s front + %s rear, %d fps; frames fitted to "
+      "437x328)\n",
+      runs, qPrintable(kv::bench::SizeText(kv::bench::kSmallPair.front)),
+      qPrintable(kv::bench::SizeText(kv::bench::kSmallPair.rear)), kv::bench::kSmallPair.fps);
+  std::printf(
+      "ours: both pictures on the screen and the pair started; moving: the first frame of both after\n"
+      "the start (one frame interval and libvlc's resume later); bare: the first frame of both\n");
   std::printf("%-22s %9s %9s %9s %7s %10s %7s\n", "case", "size", "ours ms", "bare ms", "ratio", "moving ms",
               "ratio");
   int failures = 0;

@@ -16,8 +16,8 @@
 #include "TarvikSession.h"
 
 #include "app/PlayList.h"
-#include "playback/PlaybackControl.h"
 #include "camsim/CameraFile.h"
+#include "playback/PlaybackControl.h"
 #include "player/PlayerBase.h"
 #include "recording/DashboardGeometry.h"
 
@@ -72,19 +72,23 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const kv::bench::TemporaryHome home;
   const QString cache = kv::bench::ArgumentValue(argc, argv, "--cache", kv::bench::DefaultCacheFolder());
-  const int seconds = std::clamp(kv::bench::ArgumentValue(argc, argv, "--seconds", QStringLiteral("55")).toInt(), 10, 58);
+  const int seconds =
+      std::clamp(kv::bench::ArgumentValue(argc, argv, "--seconds", QStringLiteral("55")).toInt(), 10, 58);
   const std::optional<kv::bench::CachedPair> pair = kv::bench::EnsurePair(cache, kv::bench::kSyncPair);
   if (!pair) return 2;
 
   TarvikSession session;
   kv::CTarvikDlg& w = session.Window();
-  const qint64 copyRate = kv::bench::ArgumentValue(argc, argv, "--copy-rate", QStringLiteral("0")).toLongLong();
+  const qint64 copyRate =
+      kv::bench::ArgumentValue(argc, argv, "--copy-rate", QStringLiteral("0")).toLongLong();
   if (copyRate > 0) w.Copies().SetCopyRate(copyRate);
   kv::PlaybackControl& control = w.Playback();
   int f = -1;
   int r = -1;
-  QObject::connect(&w.FrontPlayer(), &kv::PlayerBase::FrameReady, [&](const QImage& i) { f = kv::ReadFrameCode(i); });
-  QObject::connect(&w.RearPlayer(), &kv::PlayerBase::FrameReady, [&](const QImage& i) { r = kv::ReadFrameCode(i); });
+  QObject::connect(&w.FrontPlayer(), &kv::PlayerBase::FrameReady,
+                   [&](const QImage& i) { f = kv::ReadFrameCode(i); });
+  QObject::connect(&w.RearPlayer(), &kv::PlayerBase::FrameReady,
+                   [&](const QImage& i) { r = kv::ReadFrameCode(i); });
   Heartbeat heartbeat;
 
   heartbeat.During("open (PLAY)");
@@ -93,7 +97,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  for (int i = 0; i < 200 && !control.loaded; ++i) TarvikSession::Spin(10);
+  for (int i = 0; i < 200 && !control.Loaded(); ++i) TarvikSession::Spin(10);
   // Steps in turn, every 2.5 s.
   struct Sample {
     int diff;
@@ -102,23 +106,32 @@ int main(int argc, char** argv) {
   };
   std::vector<Sample> samples;
   std::map<std::string, int> worstAfter;
-  const char* const steps[] = {"seek (slider)", "pause", "resume", "rate up", "seek (graph)", "rate down",
-                               "arrow key",     "rate up", "pause", "seek (slider)", "resume", "rate down"};
+  const char* const steps[] = {"seek (slider)", "pause",         "resume",    "rate up",
+                               "seek (graph)",  "rate down",     "arrow key", "rate up",
+                               "pause",         "seek (slider)", "resume",    "rate down"};
   QElapsedTimer clock;
   clock.start();
   int step = 0;
   unsigned seed = 7;
-  while (clock.elapsed() < seconds * 1000 && control.loaded) {
+  while (clock.elapsed() < seconds * 1000 && control.Loaded()) {
     const std::string what = steps[step % std::size(steps)];
-    heartbeat.During(what == "seek (slider)" || what == "seek (graph)" || what == "arrow key" ? "seek" : what);
+    heartbeat.During(what == "seek (slider)" || what == "seek (graph)" || what == "arrow key" ? "seek"
+                                                                                              : what);
     seed = seed * 1103515245u + 12345u;
-    if (what == "seek (slider)") control.OnSliderMoved(static_cast<int>(seed % 9000));
-    else if (what == "seek (graph)") control.GraphClickSeek(kv::kGraphLeft + static_cast<int>(seed % 300));
-    else if (what == "arrow key") control.ArrowKey(false);
-    else if (what == "pause") control.Pause();
-    else if (what == "resume") control.PlayCurrent();
-    else if (what == "rate up") control.RateUp();
-    else if (what == "rate down") control.RateDown();
+    if (what == "seek (slider)")
+      control.OnSliderMoved(static_cast<int>(seed % 9000));
+    else if (what == "seek (graph)")
+      control.GraphClickSeek(kv::kGraphLeft + static_cast<int>(seed % 300));
+    else if (what == "arrow key")
+      control.ArrowKey(false);
+    else if (what == "pause")
+      control.Pause();
+    else if (what == "resume")
+      control.PlayCurrent();
+    else if (what == "rate up")
+      control.RateUp();
+    else if (what == "rate down")
+      control.RateDown();
     ++step;
     TarvikSession::Spin(300);
     QElapsedTimer window;
@@ -129,22 +142,25 @@ int main(int argc, char** argv) {
       if (f < 0 || r < 0 || control.StepPending()) continue;
       const int diff = std::abs(f - r);
       const kv::PlayerBase& lead = w.FrontPlayer();
-      samples.push_back({diff, control.playRate, lead.GetTime() > lead.GetLength() - 6000});
+      samples.push_back({diff, control.Rate(), lead.GetTime() > lead.GetLength() - 6000});
       worst = std::max(worst, diff);
     }
     worstAfter[what] = std::max(worstAfter[what], worst);
     if (qEnvironmentVariableIsSet("KV_SYNC_TRACE"))
-      std::fprintf(stderr, "%-14s worst %3d  now f=%d r=%d  states %d/%d  times %lld/%lld rate %.3f/%.3f\n", what.c_str(), worst, f, r,
-                   static_cast<int>(w.FrontPlayer().GetState()), static_cast<int>(w.RearPlayer().GetState()),
-                   static_cast<long long>(w.FrontPlayer().GetTime()), static_cast<long long>(w.RearPlayer().GetTime()),
-                   static_cast<double>(w.FrontPlayer().GetRate()), static_cast<double>(w.RearPlayer().GetRate()));
+      std::fprintf(
+          stderr, "%-14s worst %3d  now f=%d r=%d  states %d/%d  times %lld/%lld rate %.3f/%.3f\n",
+          what.c_str(), worst, f, r, static_cast<int>(w.FrontPlayer().GetState()),
+          static_cast<int>(w.RearPlayer().GetState()), static_cast<long long>(w.FrontPlayer().GetTime()),
+          static_cast<long long>(w.RearPlayer().GetTime()), static_cast<double>(w.FrontPlayer().GetRate()),
+          static_cast<double>(w.RearPlayer().GetRate()));
   }
 
   heartbeat.During("STOP");
   w.Command(1003);
   TarvikSession::Spin(500);
   heartbeat.During("open (PLAY)");
-  if (!session.PlayUntilBothShown(pair->frontPath, 30000)) std::fprintf(stderr, "second PLAY: %s\n", qPrintable(session.Failure()));
+  if (!session.PlayUntilBothShown(pair->frontPath, 30000))
+    std::fprintf(stderr, "second PLAY: %s\n", qPrintable(session.Failure()));
   TarvikSession::Spin(1000);
   // The row is in the list before the double-click, as it would be for a user.
   const int row = session.AddRow(pair->frontPath);
@@ -170,15 +186,18 @@ int main(int argc, char** argv) {
     if (s.rate <= 1.0f) worstNormal = std::max(worstNormal, s.diff);
     if (s.diff > allowed) ++over;
   }
-  std::printf("\nFront - rear frame difference over a %d s pair at 30 fps (%s front + %s rear), %d steps, %zu samples%s\n",
-              kv::bench::kSyncPair.seconds, qPrintable(kv::bench::SizeText(kv::bench::kSyncPair.front)),
-              qPrintable(kv::bench::SizeText(kv::bench::kSyncPair.rear)), step, samples.size(),
-              copyRate > 0 ? qPrintable(QStringLiteral(", copies arriving at %1 bytes/s").arg(copyRate)) : "");
-  std::printf("  median %.0f, worst %d (worst at normal speed or below: %d); samples beyond the goal: %d (%.1f%%)\n",
-              kv::bench::Median(diffs), worst, worstNormal, over,
-              samples.empty() ? 0.0 : 100.0 * over / static_cast<double>(samples.size()));
-  std::printf("  away from the last 6 s of the pair (%d samples): worst %d; beyond the goal: %d (%.1f%%)\n", away,
-              worstAway, overAway, away == 0 ? 0.0 : 100.0 * overAway / away);
+  std::printf(
+      "\nFront - rear frame difference over a %d s pair at 30 fps (%s front + %s rear), %d steps, %zu "
+      "samples%s\n",
+      kv::bench::kSyncPair.seconds, qPrintable(kv::bench::SizeText(kv::bench::kSyncPair.front)),
+      qPrintable(kv::bench::SizeText(kv::bench::kSyncPair.rear)), step, samples.size(),
+      copyRate > 0 ? qPrintable(QStringLiteral(", copies arriving at %1 bytes/s").arg(copyRate)) : "");
+  std::printf(
+      "  median %.0f, worst %d (worst at normal speed or below: %d); samples beyond the goal: %d (%.1f%%)\n",
+      kv::bench::Median(diffs), worst, worstNormal, over,
+      samples.empty() ? 0.0 : 100.0 * over / static_cast<double>(samples.size()));
+  std::printf("  away from the last 6 s of the pair (%d samples): worst %d; beyond the goal: %d (%.1f%%)\n",
+              away, worstAway, overAway, away == 0 ? 0.0 : 100.0 * overAway / away);
   std::printf("  worst after each kind of step:");
   for (const auto& [what, diff] : worstAfter) std::printf("  %s %d;", what.c_str(), diff);
   std::printf("\n\nLongest stall of the GUI thread (10 ms heartbeat) per step, ms\n");

@@ -1,7 +1,7 @@
 #include "TarvikSession.h"
 
-#include "playback/PlaybackControl.h"
 #include "app/VideoArea.h"
+#include "playback/PlaybackControl.h"
 #include "player/VideoPlayer.h"
 
 #include <QElapsedTimer>
@@ -78,11 +78,12 @@ bool TarvikSession::RunUntilBothShown(const std::function<void()>& start, int ti
   const std::array<int, 2> framesAtPlay{w.FrontArea().FramesShown(), w.RearArea().FramesShown()};
   const auto done = [this] { return shownNs_[0] >= 0 && shownNs_[1] >= 0; };
 
-  QObject::connect(&control, &PlaybackControl::StateChanged, &loop, [&] {
-    if (control.busy) {
+  QObject::connect(&control, &PlaybackControl::PhaseChanged, &loop, [&] {
+    if (control.Busy()) {
       sawBusy = true;
       // The working copies have their head and tail once the channels are known.
-      if (preparedNs_ < 0 && (control.frontPresent || control.rearPresent)) preparedNs_ = clock.nsecsElapsed();
+      if (preparedNs_ < 0 && (control.FrontPresent() || control.RearPresent()))
+        preparedNs_ = clock.nsecsElapsed();
       return;
     }
     // The playback timers start at the moment both players were released together.

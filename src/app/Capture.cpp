@@ -1,10 +1,10 @@
 #include "app/Capture.h"
 
-#include "playback/PlaybackControl.h"
 #include "common/CaptureNames.h"
 #include "common/Messages.h"
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
+#include "playback/PlaybackControl.h"
 #include "player/PlayerBase.h"
 #include "settings/ViewerSettings.h"
 
@@ -30,8 +30,8 @@ Capture::Capture(PlaybackControl& control, PlayerBase& front, PlayerBase& rear)
     : control_(control), front_(front), rear_(rear) {}
 
 bool Capture::Ready(bool& wasPlaying) const {
-  if (control_.busy) return false;
-  const PlayerState state = (control_.frontPresent ? front_ : rear_).GetState();
+  if (control_.Busy()) return false;
+  const PlayerState state = (control_.FrontPresent() ? front_ : rear_).GetState();
   if (state != PlayerState::Playing && state != PlayerState::Paused) return false;
   wasPlaying = state == PlayerState::Playing;
   return true;
@@ -46,7 +46,7 @@ QStringList Capture::TakePictures() {
   if (!Ready(wasPlaying)) return {};
   if (wasPlaying) control_.Pause();
 
-  const qint64 position = (control_.frontPresent ? front_ : rear_).GetTime();
+  const qint64 position = (control_.FrontPresent() ? front_ : rear_).GetTime();
   const QString folder = ReadViewerSetting(QLatin1String(setting::kCaptureFolder));
   QDir().mkpath(folder);
 
@@ -55,8 +55,8 @@ QStringList Capture::TakePictures() {
     const QString path = CaptureFileName(folder, source, position);
     (Snapshot(player, path) ? saved : failed) << QDir::toNativeSeparators(path);
   };
-  if (control_.frontPresent) take(front_, control_.frontPath);
-  if (control_.rearPresent) take(rear_, control_.rearPath);
+  if (control_.FrontPresent()) take(front_, control_.FrontPath());
+  if (control_.RearPresent()) take(rear_, control_.RearPath());
 
   if (!saved.isEmpty()) ShowMessage(kMsgCaptureSaved, saved.join(u'\n'));
   // A picture that could not be written is said so, never reported as saved.
@@ -81,7 +81,7 @@ int Capture::Print() {
     bool present;
     PlayerBase& player;
   };
-  for (const Side& side : {Side{control_.frontPresent, front_}, Side{control_.rearPresent, rear_}}) {
+  for (const Side& side : {Side{control_.FrontPresent(), front_}, Side{control_.RearPresent(), rear_}}) {
     if (!side.present) continue;
     const bool hasPicture = Snapshot(side.player, file);
     if (printer == nullptr) {

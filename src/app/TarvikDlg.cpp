@@ -8,12 +8,13 @@
 #include "app/VideoArea.h"
 #include "common/FileNameTable.h"
 #include "common/Folders.h"
-#include "common/Internet.h"
 #include "common/Messages.h"
+#include "crypto/Decryption.h"
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
 #include "platform/VolumeWatcher.h"
 #include "player/PlayerBase.h"
+#include "sdcard/CardPassword.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/BitmapSlider.h"
@@ -90,20 +91,16 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
 
   control_ = std::make_unique<PlaybackControl>(
       PlaybackControl::Parts{*front_, *rear_, list_, copies_, *this, info_, events_}, this);
-  control_->onStopAllTimers = [this] {
-    if (carInfo_) carInfo_->StopUpdates();
-  };
-  control_->onStartPlaybackTimers = [this] {
-    if (carInfo_) carInfo_->StartUpdates();
-  };
-  control_->mapWindowOpen = [this] { return MapWindowOpen(); };
-  control_->onMapStart = [this] {
-    if (MapWindowOpen()) mapDlg_->LoadMapPage();
-  };
-  control_->onMapUpdate = [this] {
-    if (MapWindowOpen()) mapDlg_->ShowCurrentPosition();
-  };
-  control_->onNetCheck = [this] { NetCheck(); };
+  mapFollower_ = std::make_unique<MapFollower>(*control_, info_, *this);
+  // The car-information window's updates follow the pair: from its start to its stop.
+  connect(control_.get(), &PlaybackControl::PhaseChanged, this, [this](PlaybackPhase from, PlaybackPhase to) {
+    if (!control_->Busy()) copyProgress_->hide();
+    if (!carInfo_) return;
+    if (to == PlaybackPhase::Idle)
+      carInfo_->StopUpdates();
+    else if (IsStartPhase(from) && !IsStartPhase(to))
+      carInfo_->StartUpdates();
+  });
   dash_ = new CDashboard(info_, events_, this);
   connect(dash_, &CDashboard::Changed, this, &CTarvikDlg::CopyDashLabels);
   // The settings (and with them the language) come before the controls that show texts.
@@ -113,23 +110,19 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
       {*this, *slider_, *control_, copies_, info_, [this] { return dash_->speedUnitKmh; }}, this);
   list_.ClearPlayList(true, true);
   SetToolTips();
-  control_->StartTimer(TIMER_NET_CHECK, 3000);
 
   volumes_ = new VolumeWatcher(this);
   connect(volumes_, &VolumeWatcher::VolumeArrived, this, &CTarvikDlg::OnVolumeArrived);
   connect(volumes_, &VolumeWatcher::VolumeRemoved, this, &CTarvikDlg::OnVolumeRemoved);
   connect(&list_, &PlayList::PlayRequested, control_.get(), &PlaybackControl::OnPlayRequested);
   connect(&list_, &PlayList::AutoplayRequested, control_.get(), &PlaybackControl::RequestAutoplay);
-  connect(&list_, &PlayList::LoadingStarted, this, [this] { control_->autoAdvance = false; });
-  connect(control_.get(), &PlaybackControl::StateChanged, this, [this] {
-    if (!control_->busy) copyProgress_->hide();
-  });
+  connect(&list_, &PlayList::LoadingStarted, control_.get(), &PlaybackControl::EndPlayThrough);
   qApp->installEventFilter(this);
 }
 
 CTarvikDlg::~CTarvikDlg() {
   qApp->removeEventFilter(this);
-  if (!closed_) control_->ExitSequence();
+  if (!closed_) Exit();
   delete carInfo_;
   // Before the drive data and card state they read go with this window.
   delete router_;
@@ -148,8 +141,8 @@ DashboardInputs CTarvikDlg::Inputs() const {
   in.hasMedia = lead.IsPlayingOrPaused();
   in.lengthMs = lead.GetLength();
   in.timeMs = lead.GetTime();
-  in.frontPresent = control_->frontPresent;
-  in.rearPresent = control_->rearPresent;
+  in.frontPresent = control_->FrontPresent();
+  in.rearPresent = control_->RearPresent();
   in.language = GetLanguage();
   return in;
 }
@@ -238,11 +231,9 @@ void CTarvikDlg::LoadSettings() {
   markRoute_ = prefs.markRoute;
   if (mapDlg_) mapDlg_->markRoute = markRoute_;
   if (const std::optional<int> interval = MapIntervalFor(prefs.routeInterval))
-    control_->mapInterval = *interval;
+    mapFollower_->SetInterval(*interval);
   control_->SetVolumeLevel(prefs.volume);
   dash_->speedUnitKmh = prefs.speedUnit != 0;
-  if (control_->TimerRunning(TIMER_MAP_UPDATE) && control_->mapInterval > 0)
-    control_->StartTimer(TIMER_MAP_UPDATE, control_->mapInterval);
   // Run again after the settings window saved: texts follow the language.
   list_.Retranslate();
   if (!buttons_.empty()) SetToolTips();
@@ -263,7 +254,7 @@ void CTarvikDlg::ApplySettings(bool languageChanged) {
 
 void CTarvikDlg::OpenSettings() {
   CEnvSet settings(
-      control_->volumeLevel, [this](bool languageChanged) { ApplySettings(languageChanged); }, this);
+      control_->Volume(), [this](bool languageChanged) { ApplySettings(languageChanged); }, this);
   settings.exec();
 }
 
@@ -278,7 +269,7 @@ void CTarvikDlg::OpenProgramInfo() {
 }
 
 void CTarvikDlg::RunNewViewer(const QString& program) {
-  if (closed_ || !control_->ExitSequence()) return;
+  if (closed_ || !Exit()) return;
   closed_ = true;
   CTarvikApp::StartAtExit(program);
   close();
@@ -322,7 +313,7 @@ void CTarvikDlg::Command(int id) {
       c.VolumeDown();
       break;
     case 1009:
-      list_.Open(c.busy);
+      list_.Open(c.Busy());
       break;
     case 1025:
       list_.DeleteItem();
@@ -423,7 +414,7 @@ void CTarvikDlg::SdCommand(int id) {
     case 1022: {
       if (!sdWindow_) {
         CSDDownLoad::Hooks hooks;
-        hooks.recordingOpened = [this] { return control_->openedThisRun; };
+        hooks.recordingOpened = [this] { return control_->OpenedThisRun(); };
         hooks.fillPlayList = [this](const QStringList& paths) {
           list_.ClearPlayList(false, true);
           for (const QString& path : paths) list_.AddPlayItem(path);
@@ -466,15 +457,13 @@ bool CTarvikDlg::MapWindowOpen() const {
 
 // MAP: the map window is made on first use (that starts the web engine) and shown again after.
 void CTarvikDlg::MapCommand() {
-  if (control_->busy || MapWindowOpen()) return;
+  if (control_->Busy() || MapWindowOpen()) return;
   if (!mapDlg_) {
     mapDlg_ = new CMapDlg(info_, this);
     mapDlg_->markRoute = markRoute_;
     connect(mapDlg_, &CMapDlg::Closed, this, [this] {
       mapOpen_ = false;
-      control_->StopTimer(TIMER_MAP_UPDATE);
-      // Unknown again, so the next check after a reopen starts the map timers anew.
-      control_->netState = -1;
+      mapFollower_->MapClosed();
     });
     // Beside the main window where the screen has room, so its tool buttons stay in sight.
     if (const QScreen* where = screen())
@@ -488,7 +477,7 @@ void CTarvikDlg::MapCommand() {
 
 // DRIVE: playback pauses while the route window is used; its CLOSE plays on.
 void CTarvikDlg::RouteCommand() {
-  if (control_->playing) control_->Pause();
+  if (control_->Playing()) control_->Pause();
   // As the other card commands: the search (which also notices a card pulled since), a word when
   // there is none, and the window opens in any case (a log can come from anywhere).
   QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -501,7 +490,7 @@ void CTarvikDlg::RouteCommand() {
     connect(router_, &CRouter::Closed, this, [this] {
       routeOpen_ = false;
       // PLAY with nothing loaded and no row chosen would only complain.
-      if (control_->loaded || list_.GetSelectedItem() >= 0) control_->PlayCurrent();
+      if (control_->Loaded() || list_.GetSelectedItem() >= 0) control_->PlayCurrent();
     });
   }
   router_->show();
@@ -520,40 +509,41 @@ void CTarvikDlg::ReloadMapLanguage() {
   }
 }
 
-// The map's on-line state, looked at every 3 s while the map window is open and something plays.
-void CTarvikDlg::NetCheck() {
-  // The offline picture shows whether or not something plays; the page reload and the position
-  // ticks only matter while something does (playback starts the ticks when it begins).
+bool CTarvikDlg::MapShown() const {
+  return MapWindowOpen();
+}
+void CTarvikDlg::LoadMapPage() {
+  if (MapWindowOpen()) mapDlg_->LoadMapPage();
+}
+void CTarvikDlg::ShowMapPosition() {
+  if (MapWindowOpen()) mapDlg_->ShowCurrentPosition();
+}
+void CTarvikDlg::ShowMapOnline(bool online) {
   if (!MapWindowOpen()) return;
-  if (IsInternetConnected()) {
-    if (control_->netState != 1) {
-      control_->netState = 1;
-      mapDlg_->ShowBrowser(false);
-      if (control_->SomethingPlayingOrPaused()) control_->StartTimer(TIMER_MAP_START, 1000);
-    }
-  } else if (control_->netState != 0) {
-    control_->StopTimer(TIMER_MAP_UPDATE);
-    control_->netState = 0;
-    mapDlg_->ShowBrowser(true);
-    mapDlg_->DrawOfflinePicture();
-  }
+  mapDlg_->ShowBrowser(!online);
+  if (!online) mapDlg_->DrawOfflinePicture();
 }
 
 void CTarvikDlg::Decryption() {
   const bool playing = control_->Leading().GetState() == PlayerState::Playing;
-  if (!DecryptionAllowed(control_->busy, playing, list_.RowCount(), list_.GetSelectedItem())) return;
-  copies_.DecryptAndSave(list_.PathAt(list_.GetSelectedItem()));
+  if (!DecryptionAllowed(control_->Busy(), playing, list_.RowCount(), list_.GetSelectedItem())) return;
+  DecryptAndSave(list_.PathAt(list_.GetSelectedItem()));
+}
+
+bool CTarvikDlg::Exit() {
+  mapFollower_->Stop();
+  return control_->ExitSequence();
 }
 
 void CTarvikDlg::Close() {
-  if (closed_ || !control_->ExitSequence()) return;
+  if (closed_ || !Exit()) return;
   closed_ = true;
   close();
 }
 
 void CTarvikDlg::closeEvent(QCloseEvent* event) {
   if (!closed_) {
-    if (!control_->ExitSequence()) {
+    if (!Exit()) {
       event->ignore();
       return;
     }
@@ -614,7 +604,7 @@ void CTarvikDlg::SetSliderPos(int pos) {
 }
 
 void CTarvikDlg::TimeTextsChanged() {
-  dash_->UpdateTimeLabels(control_->elapsedText, control_->totalText);
+  dash_->UpdateTimeLabels(control_->ElapsedText(), control_->TotalText());
   elapsedLabel_->setText(dash_->LabelText(1186));
   totalLabel_->setText(dash_->LabelText(1187));
 }
@@ -634,7 +624,7 @@ void CTarvikDlg::ResetDashboard() {
 
 void CTarvikDlg::DrawDashboard() {
   // The first recording of the run starts on a clean map.
-  if (!overlayCleared_ && control_->openedThisRun) {
+  if (!overlayCleared_ && control_->OpenedThisRun()) {
     overlayCleared_ = true;
     if (mapDlg_) mapDlg_->ClearOverlay();
   }
@@ -648,10 +638,7 @@ void CTarvikDlg::UpdateInstruments(double seconds) {
 }
 
 void CTarvikDlg::RefreshGraph() {
-  // Without media the graph timer has nothing to follow.
-  const DashboardInputs in = Inputs();
-  if (!in.hasMedia) control_->StopTimer(TIMER_GRAPH);
-  dash_->RefreshGraph(in);
+  dash_->RefreshGraph(Inputs());
 }
 
 void CTarvikDlg::ShowGraphColumnValues(int column) {
@@ -685,8 +672,8 @@ void CTarvikDlg::paintEvent(QPaintEvent*) {
   const Skin& skin = Skin::Current();
   QPainter painter(this);
   painter.drawPixmap(0, 0, skin.Background());
-  dash_->DrawRateIndicator(painter, control_->playRate);
-  dash_->DrawVolumeIndicator(painter, control_->volumeLevel);
+  dash_->DrawRateIndicator(painter, control_->Rate());
+  dash_->DrawVolumeIndicator(painter, control_->Volume());
   dash_->Paint(painter, Inputs());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 #include "app/PlayList.h"
+#include "playback/MapFollower.h"
 #include "playback/PlaybackControl.h"
 #include "playback/PlaybackView.h"
 #include "playback/WorkingCopies.h"
@@ -39,7 +40,7 @@ QPoint MainWindowPlacement(const QRect& screen);
 // The main window: two video areas, the play list, the seek bar, the transport and tool buttons
 // and the dashboard. It owns the players and delegates to the playback control, the play list and
 // the card discovery.
-class CTarvikDlg : public QWidget, public PlaybackView {
+class CTarvikDlg : public QWidget, public PlaybackView, public MapView {
   Q_OBJECT
  public:
   // The players are made by the caller (real ones in the program, fakes in tests) and owned here.
@@ -47,6 +48,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   ~CTarvikDlg() override;
 
   PlaybackControl& Playback() { return *control_; }
+  MapFollower& MapFollow() { return *mapFollower_; }
   PlayList& List() { return list_; }
   SdDiscovery& Sd() { return sd_; }
   RecordingInfo& Info() { return info_; }
@@ -104,6 +106,12 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void FocusPlayList() override;
   void Repaint() override;
 
+  // MapView
+  bool MapShown() const override;
+  void LoadMapPage() override;
+  void ShowMapPosition() override;
+  void ShowMapOnline(bool online) override;
+
  Q_SIGNALS:
   // The language changed in the settings window (after the map and route windows took it).
   void LanguageChanged();
@@ -129,7 +137,8 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   void CopyDashLabels();
   void MapCommand();
   void RouteCommand();
-  void NetCheck();
+  // CLOSE and the window's end: the playback's exit sequence, and nothing follows the map.
+  bool Exit();
 
   std::unique_ptr<PlayerBase> front_, rear_;
   RecordingInfo info_;
@@ -138,6 +147,7 @@ class CTarvikDlg : public QWidget, public PlaybackView {
   PlayList list_;
   SdDiscovery sd_;
   std::unique_ptr<PlaybackControl> control_;
+  std::unique_ptr<MapFollower> mapFollower_;
   VideoArea* frontArea_ = nullptr;
   VideoArea* rearArea_ = nullptr;
   QTreeView* listView_ = nullptr;

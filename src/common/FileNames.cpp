@@ -21,6 +21,13 @@ int IsTextFileName(QStringView name) {
   return name.endsWith(u"txt") ? 1 : 0;
 }
 
+QString RearRecordingPath(const QString& path) {
+  const qsizetype slash = path.lastIndexOf(u'/') + 1;
+  QString name = path.mid(slash);
+  if (!name.contains(QStringLiteral("drf0"))) return {};
+  return path.left(slash) + name.replace(QStringLiteral("drf0"), QStringLiteral("drf1"));
+}
+
 QStringView RecordingKey(QStringView path) {
   return path.right(kRecordingNameLength);
 }

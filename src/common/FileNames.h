@@ -1,4 +1,5 @@
 #pragma once
+#include <QString>
 #include <QStringView>
 
 namespace kv {
@@ -16,6 +17,10 @@ int IsFrontRecordingName(QStringView name);
 int ChannelOfName(QStringView name);
 // 1 when the name ends in "txt" (event files).
 int IsTextFileName(QStringView name);
+
+// The rear recording beside a front one: "drf0" becomes "drf1" in the file name only, never in
+// a folder's name. Empty when the file name holds no "drf0" (not a front recording).
+QString RearRecordingPath(const QString& path);
 
 // The sort key of a recording path: its last 24 characters (the whole text when shorter).
 // The result views `path`, so it must not outlive it.

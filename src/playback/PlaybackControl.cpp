@@ -1,6 +1,7 @@
 #include "playback/PlaybackControl.h"
 
 #include "common/FileNameTable.h"
+#include "common/FileNames.h"
 #include "common/Messages.h"
 #include "platform/Prompts.h"
 #include "playback/PlayQueue.h"
@@ -29,17 +30,18 @@ QString ClockText(qint64 ms) {
   return QString::asprintf("%02d:%02d", static_cast<int>(s % 3600 / 60), static_cast<int>(s % 60));
 }
 
-constexpr float kRates[] = {0.125f, 0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f};
+constexpr int kNormalRate = 3;  // x1 on the ladder
 
 }  // namespace
 
-PlaybackControl::PlaybackControl(Parts parts, QObject* parent) : QObject(parent), p_(parts), timers_(*this) {
+PlaybackControl::PlaybackControl(Parts parts, QObject* parent)
+    : QObject(parent), p_(parts), timers_(*this), aligner_(p_.front, p_.rear, p_.copies, this) {
+  static_assert(kRateLadder[kNormalRate] == 1.0f);
   connect(&p_.front, &PlayerBase::FirstPlaying, this, [this] { OnFirstPlaying(Channel::Front); });
   connect(&p_.rear, &PlayerBase::FirstPlaying, this, [this] { OnFirstPlaying(Channel::Rear); });
   connect(&p_.front, &PlayerBase::EndReached, this, [this] { OnEndReached(Channel::Front); });
   connect(&p_.rear, &PlayerBase::EndReached, this, [this] { OnEndReached(Channel::Rear); });
-  connect(&p_.front, &PlayerBase::SeekSettled, this, [this] { OnSeekSettled(Channel::Front); });
-  connect(&p_.rear, &PlayerBase::SeekSettled, this, [this] { OnSeekSettled(Channel::Rear); });
+  connect(&aligner_, &PairAligner::Aligned, this, &PlaybackControl::OnAligned);
   watchClock_.start();
   p_.copies.SetStartPace(kStartCopyBytesPerSecond);
 }
@@ -47,6 +49,18 @@ PlaybackControl::PlaybackControl(Parts parts, QObject* parent) : QObject(parent)
 // No worker calls back into a control that is gone.
 PlaybackControl::~PlaybackControl() {
   p_.copies.CancelCopies();
+}
+
+void PlaybackControl::SetPhase(PlaybackPhase phase) {
+  if (phase == phase_) return;
+  const PlaybackPhase from = phase_;
+  phase_ = phase;
+  Q_EMIT PhaseChanged(from, phase);
+}
+
+bool PlaybackControl::Playing() const {
+  return phase_ == PlaybackPhase::Playing ||
+         (phase_ == PlaybackPhase::Aligning && afterAlign_ == PlaybackPhase::Playing);
 }
 
 // ---- timers ----
@@ -63,22 +77,20 @@ bool PlaybackControl::TimerRunning(int id) const {
   return timers_.Running(id);
 }
 
+// Every timer of the pair; the volume step after a start still runs.
 void PlaybackControl::StopAllTimers() {
-  onStopAllTimers();
   for (const int id :
-       {TIMER_PLAY_TIME, TIMER_GRAPH, TIMER_DASHBOARD, TIMER_OPEN_PLAYERS, TIMER_MAP_START, TIMER_MAP_UPDATE,
-        TIMER_AUTOPLAY, TIMER_APPLY_RATE, TIMER_END_OF_FILE, TIMER_KEY_GUARD, TIMER_OPEN_WATCHDOG,
-        TIMER_IDLE_RETRY, TIMER_ALIGN, TIMER_COPY_WATCH, TIMER_ALIGN_MOVE, TIMER_DRIFT_WATCH})
+       {TIMER_PLAY_TIME, TIMER_GRAPH, TIMER_DASHBOARD, TIMER_OPEN_PLAYERS, TIMER_AUTOPLAY, TIMER_END_OF_FILE,
+        TIMER_KEY_GUARD, TIMER_OPEN_WATCHDOG, TIMER_IDLE_RETRY, TIMER_COPY_WATCH, TIMER_DRIFT_WATCH})
     StopTimer(id);
+  aligner_.Cancel();
 }
 
 void PlaybackControl::StartPlaybackTimers() {
   StartTimer(TIMER_PLAY_TIME, 1000);
-  if (mapWindowOpen() && netState == 1 && mapInterval > 0) StartTimer(TIMER_MAP_UPDATE, mapInterval);
   StartTimer(TIMER_DASHBOARD, 1000);
   StartTimer(TIMER_GRAPH, 1000);
   StartTimer(TIMER_KEY_GUARD, 2000);
-  onStartPlaybackTimers();
 }
 
 void PlaybackControl::timerEvent(QTimerEvent* event) {
@@ -104,32 +116,13 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
       else
         StopTimer(TIMER_GRAPH);
       break;
-    case TIMER_MAP_UPDATE:
-      if (!(p_.front.IsPlayingOrPaused() && p_.info.currentLatitude != 0.0 && frontPresent &&
-            mapWindowOpen()))
-        StopTimer(TIMER_MAP_UPDATE);
-      else
-        onMapUpdate();
-      break;
-    case TIMER_MAP_START:
-      StopTimer(TIMER_MAP_START);
-      onMapStart();
-      if (p_.info.currentLatitude != 0.0 && mapWindowOpen() && mapInterval > 0)
-        StartTimer(TIMER_MAP_UPDATE, mapInterval);
-      break;
     case TIMER_OPEN_PLAYERS:
       StopTimer(TIMER_OPEN_PLAYERS);
-      if (openPending_) OnOpenPlayersTick();
+      if (phase_ == PlaybackPhase::Opening) OnOpenPlayersTick();
       break;
     case TIMER_IDLE_RETRY:
       StopTimer(TIMER_IDLE_RETRY);
       PlayCurrent();
-      break;
-    case TIMER_ALIGN:
-      OnAlignBound();
-      break;
-    case TIMER_ALIGN_MOVE:
-      TryMoveForAlign();
       break;
     case TIMER_DRIFT_WATCH:
       OnDriftWatchTick();
@@ -139,34 +132,23 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
       break;
     case TIMER_AUTOPLAY:
       StopTimer(TIMER_AUTOPLAY);
-      ProgramStop(true);
+      StopPlayback(StopKind::EndPlayThrough);
       p_.view.FocusPlayList();
       PlayCurrent();
-      break;
-    case TIMER_APPLY_RATE:
-      StopTimer(TIMER_APPLY_RATE);
-      if (frontPresent) p_.front.SetRate(playRate);
-      if (rearPresent) p_.rear.SetRate(playRate);
-      loaded = true;
-      playing = true;
-      Q_EMIT StateChanged();
       break;
     case TIMER_END_OF_FILE:
       OnEndOfFileTick();
       break;
     case TIMER_APPLY_VOLUME:
       StopTimer(TIMER_APPLY_VOLUME);
-      p_.front.SetVolume(volumeLevel);
+      p_.front.SetVolume(volumeLevel_);
       break;
     case TIMER_KEY_GUARD:
       StopTimer(TIMER_KEY_GUARD);
       break;
-    case TIMER_NET_CHECK:
-      onNetCheck();
-      break;
     case TIMER_OPEN_WATCHDOG:
       StopTimer(TIMER_OPEN_WATCHDOG);
-      if (startPending_) OpenFailed(frontPresent ? frontPath : rearPath, true);
+      if (phase_ == PlaybackPhase::Opening) OpenFailed(frontPresent_ ? frontPath_ : rearPath_);
       break;
     default:
       break;
@@ -176,7 +158,7 @@ void PlaybackControl::timerEvent(QTimerEvent* event) {
 // ---- opening and starting ----
 
 PlayerBase& PlaybackControl::Leading() const {
-  return frontPresent ? p_.front : p_.rear;
+  return frontPresent_ ? p_.front : p_.rear;
 }
 
 bool PlaybackControl::SomethingPlayingOrPaused() const {
@@ -184,7 +166,7 @@ bool PlaybackControl::SomethingPlayingOrPaused() const {
 }
 
 bool PlaybackControl::PlayersIdle() const {
-  return IsIdle(p_.front.GetState()) && (!rearPresent || IsIdle(p_.rear.GetState()));
+  return IsIdle(p_.front.GetState()) && (!rearPresent_ || IsIdle(p_.rear.GetState()));
 }
 
 // A video engine that could not start is said once, not as an illegal file for every row.
@@ -216,13 +198,12 @@ void PlaybackControl::PlayCurrent() {
     return;
   }
   idleLooks_ = 0;
-  if (loaded) {
-    if (!playing) {
-      playing = true;
-      if (rearPresent) p_.rear.Play();
-      if (frontPresent) p_.front.Play();
+  if (Loaded()) {
+    if (phase_ == PlaybackPhase::Paused) {
+      if (rearPresent_) p_.rear.Play();
+      if (frontPresent_) p_.front.Play();
       p_.view.ShowPlayButton(false);
-      Q_EMIT StateChanged();
+      SetPhase(PlaybackPhase::Playing);
     }
     return;
   }
@@ -233,25 +214,20 @@ void PlaybackControl::PlayCurrent() {
     return;
   }
   const QString path = p_.list.PathAt(row);
-  if (path.indexOf(QStringLiteral("drf0"), 1) > 0) {
-    frontPath = path;
-    rearPath = QString(path).replace(QStringLiteral("drf0"), QStringLiteral("drf1"));
-  } else {
-    frontPath.clear();
-    rearPath = path;
-  }
+  rearPath_ = RearRecordingPath(path);
+  frontPath_ = rearPath_.isEmpty() ? QString() : path;
+  if (rearPath_.isEmpty()) rearPath_ = path;
   OpenCurrentPair();
 }
 
 void PlaybackControl::OpenCurrentPair() {
   p_.view.ResetDashboard();
-  busy = true;
   const quint64 generation = ++openGeneration_;
-  Q_EMIT StateChanged();
+  SetPhase(PlaybackPhase::PreparingCopies);
   // The copies call back from a worker; the call is carried to this thread and dropped when this
   // control or this open is gone by then.
   std::weak_ptr<int> alive = alive_;
-  const WorkingCopies::Start start = p_.copies.BeginPrepare(frontPath, rearPath, [this, alive, generation] {
+  const WorkingCopies::Start start = p_.copies.BeginPrepare(frontPath_, rearPath_, [this, alive, generation] {
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
         [this, alive, generation] {
@@ -261,15 +237,14 @@ void PlaybackControl::OpenCurrentPair() {
   });
   if (start == WorkingCopies::Start::Cancelled) {
     // The user closed a password window: the play-through ends here, no next row is tried.
-    busy = false;
-    autoAdvance = false;
+    autoAdvance_ = false;
     ShowIdle();
-    Q_EMIT StateChanged();
+    SetPhase(PlaybackPhase::Idle);
     return;
   }
   if (start == WorkingCopies::Start::Failed) {
-    busy = false;
-    OpenFailed(frontPath.isEmpty() ? rearPath : frontPath, false);
+    SetPhase(PlaybackPhase::Idle);
+    OpenFailed(frontPath_.isEmpty() ? rearPath_ : frontPath_);
     return;
   }
   StartTimer(TIMER_COPY_WATCH, kCopyWatchMs);
@@ -277,74 +252,63 @@ void PlaybackControl::OpenCurrentPair() {
 
 // The working copies have their head and tail: the drive data can be read and the players opened.
 void PlaybackControl::OnEarlyParts(quint64 generation) {
-  if (generation != openGeneration_ || !busy) return;
+  if (generation != openGeneration_ || phase_ != PlaybackPhase::PreparingCopies) return;
   const bool ok = p_.copies.FinishPrepare(p_.info);
-  frontPresent = p_.copies.FrontPresent();
-  rearPresent = p_.copies.RearPresent();
-  hasMetadata = p_.copies.HasMetadata();
+  frontPresent_ = p_.copies.FrontPresent();
+  rearPresent_ = p_.copies.RearPresent();
+  hasMetadata_ = p_.copies.HasMetadata();
   if (!ok) {
-    busy = false;
-    OpenFailed(frontPath.isEmpty() ? rearPath : frontPath, false);
+    SetPhase(PlaybackPhase::Idle);
+    OpenFailed(frontPath_.isEmpty() ? rearPath_ : frontPath_);
     return;
   }
-  openedThisRun = true;
+  openedThisRun_ = true;
   p_.view.ShowPlayButton(false);
   p_.view.SetTransportPlaying(true);
-  p_.view.ShowVideoAreas(frontPresent, rearPresent);
+  p_.view.ShowVideoAreas(frontPresent_, rearPresent_);
   p_.view.DrawDashboard();
-  if (hasMetadata) {
+  if (hasMetadata_) {
     const MetaSample* first = p_.info.samples.empty() ? nullptr : &p_.info.samples.front();
     const int start = first ? first->gps.hour * 3600 + first->gps.minute * 60 + first->gps.second : 0;
     // The events belong to the front recording's file, whether or not its drive data was read.
-    LoadRecordingEvents(frontPath.isEmpty() ? rearPath : frontPath, start, p_.events);
+    LoadRecordingEvents(frontPath_.isEmpty() ? rearPath_ : frontPath_, start, p_.events);
   }
-  openPending_ = true;
   // The players open once the events queued meanwhile have run (a press on the slider may still
-  // cancel the open). Like every wait here, the 10 ms are only an upper bound: with Qt's coarse
-  // timers they put 10 to 20 ms before every first picture.
+  // cancel the open).
+  SetPhase(PlaybackPhase::Opening);
   StartTimer(TIMER_OPEN_PLAYERS, 0);
-  Q_EMIT StateChanged();
 }
 
 void PlaybackControl::OnOpenPlayersTick() {
-  openPending_ = false;
-  readyCount = 0;
-  frontReported_ = false;
+  frontReported_ = rearReported_ = false;
   // The players read the working copies through their streams, which wait for bytes not copied
   // yet, whether or not the copies are complete: one way of reading for every pair. libvlc read
   // a complete copy opened as a plain file with 45 MB more at its peak (1080p pair).
   // An engine that cannot open the working copy fails the pair like an illegal file.
-  if (rearPresent) {
-    if (!p_.rear.OpenStream(p_.copies.RearStream(), p_.copies.RearWorkPath()))
-      return OpenFailed(rearPath, true);
+  if (rearPresent_) {
+    if (!p_.rear.OpenStream(p_.copies.RearStream(), p_.copies.RearWorkPath())) return OpenFailed(rearPath_);
     p_.rear.SetMute(true);
   }
-  if (frontPresent && !p_.front.OpenStream(p_.copies.FrontStream(), p_.copies.FrontWorkPath()))
-    return OpenFailed(frontPath, true);
-  startPending_ = true;
+  if (frontPresent_ && !p_.front.OpenStream(p_.copies.FrontStream(), p_.copies.FrontWorkPath()))
+    return OpenFailed(frontPath_);
   StartTimer(TIMER_OPEN_WATCHDOG, kOpenTimeoutMs);
-  if (rearPresent) p_.rear.Play();
-  if (frontPresent) p_.front.Play();
-  StartTimer(TIMER_APPLY_RATE, 500);
+  if (rearPresent_) p_.rear.Play();
+  if (frontPresent_) p_.front.Play();
 }
 
 void PlaybackControl::OnFirstPlaying(Channel channel) {
-  if (!startPending_) return;
-  ++readyCount;
-  // The front player's report starts the pair; a lone rear recording has only its own report.
-  if (channel == Channel::Front || !frontPresent) frontReported_ = true;
-  const int needed = (frontPresent ? 1 : 0) + (rearPresent ? 1 : 0);
-  if (frontReported_ && readyCount >= needed) OnBothPlaying();
+  if (phase_ != PlaybackPhase::Opening) return;
+  (channel == Channel::Front ? frontReported_ : rearReported_) = true;
+  if ((frontReported_ || !frontPresent_) && (rearReported_ || !rearPresent_)) OnBothPlaying();
 }
 
 // Both players paused themselves at their first picture, each wherever its decoder was: they are
 // brought to the start together and released together.
 void PlaybackControl::OnBothPlaying() {
-  startPending_ = false;
   StopTimer(TIMER_OPEN_WATCHDOG);
-  if (frontPresent && rearPresent) {
-    Align(
-        0, true, [this] { FinishStart(); }, true);
+  if (frontPresent_ && rearPresent_) {
+    SetPhase(PlaybackPhase::StartingTogether);
+    aligner_.Align(true, true, 0, true, true);
     return;
   }
   Leading().Play();
@@ -354,30 +318,26 @@ void PlaybackControl::OnBothPlaying() {
 void PlaybackControl::FinishStart() {
   p_.copies.EndStartPace();
   ApplyRate();
-  autoAdvance = true;
-  busy = false;
+  autoAdvance_ = true;
   p_.view.DrawDashboard();
   StartPlaybackTimers();
-  if (frontPresent && rearPresent) StartTimer(TIMER_APPLY_VOLUME, 1000);
-  if (frontPresent && rearPresent) StartTimer(TIMER_DRIFT_WATCH, kDriftWatchMs);
-  Q_EMIT StateChanged();
+  if (frontPresent_ && rearPresent_) StartTimer(TIMER_APPLY_VOLUME, 1000);
+  if (frontPresent_ && rearPresent_) StartTimer(TIMER_DRIFT_WATCH, kDriftWatchMs);
+  SetPhase(PlaybackPhase::Playing);
 }
 
-void PlaybackControl::OpenFailed(const QString& path, bool playersOpened) {
-  startPending_ = false;
-  openPending_ = false;
+// The pair cannot be played: said, the players stop, and the next row is tried.
+void PlaybackControl::OpenFailed(const QString& path) {
   StopTimer(TIMER_OPEN_WATCHDOG);
   ShowMessage(kMsgIllegalFile, path, false, true, true);
-  // Players that hold the failed pair must be stopped whatever `loaded` says.
-  if (playersOpened) loaded = true;
-  ProgramStop(false);
+  StopPlayback(StopKind::Quiet);
   PlayNextRowLater();
 }
 
 // The next row is played from the event loop, so a list of many bad files never nests calls.
 void PlaybackControl::PlayNextRowLater() {
   QTimer::singleShot(0, this, [this] {
-    if (closing) return;
+    if (closing_) return;
     if (p_.list.SelectNextItem()) {
       PlayCurrent();
     } else {
@@ -407,7 +367,7 @@ void PlaybackControl::OnCopyWatchTick() {
     return CopyFailed();
   }
   // A player waiting for bytes the copy has not reached shows how far the copy is.
-  if (status.readerWaiting || busy || (aligning_ && !alignMoved_))
+  if (status.readerWaiting || Busy() || (aligner_.Active() && !aligner_.Moved()))
     p_.view.CopyProgress(status.done, status.total);
   else
     p_.view.CopyProgress(status.total, status.total);
@@ -417,66 +377,56 @@ void PlaybackControl::OnCopyWatchTick() {
 // play-through ends, since the next row most likely lies on the same card.
 void PlaybackControl::CopyFailed() {
   StopTimer(TIMER_COPY_WATCH);
-  const QString path = frontPath.isEmpty() ? rearPath : frontPath;
+  const QString path = frontPath_.isEmpty() ? rearPath_ : frontPath_;
   ShowMessage(kMsgCantOpenFile, path, false, true, true);
-  ProgramStop(true);
+  StopPlayback(StopKind::EndPlayThrough);
   ShowIdle();
 }
 
 void PlaybackControl::CardRemoved(const QString& root) {
   if (root.isEmpty()) return;
   const QString prefix = root.endsWith(u'/') ? root : root + u'/';
-  const bool onCard = (!frontPath.isEmpty() && frontPath.startsWith(prefix)) ||
-                      (!rearPath.isEmpty() && rearPath.startsWith(prefix));
-  if (!onCard || !(loaded || StepPending() || openPending_ || startPending_)) return;
+  const bool onCard = (!frontPath_.isEmpty() && frontPath_.startsWith(prefix)) ||
+                      (!rearPath_.isEmpty() && rearPath_.startsWith(prefix));
+  if (!onCard || phase_ == PlaybackPhase::Idle) return;
   p_.copies.CancelCopies();
-  ProgramStop(true);
+  StopPlayback(StopKind::EndPlayThrough);
   ShowIdle();
 }
 
 // ---- pause, stop, end of file ----
 
 void PlaybackControl::Pause() {
-  if (StepPending() || !loaded || !playing) return;
-  playing = false;
-  if (frontPresent) p_.front.Pause();
-  if (rearPresent) p_.rear.Pause();
+  if (phase_ != PlaybackPhase::Playing) return;
+  if (frontPresent_) p_.front.Pause();
+  if (rearPresent_) p_.rear.Pause();
   p_.view.ShowPlayButton(true);
-  Q_EMIT StateChanged();
+  SetPhase(PlaybackPhase::Paused);
 }
 
-// libvlc's stop returns when the player has stopped, so nothing is waited for here. An open that
+// libvlc's stop returns when the player has stopped, so nothing is waited for here. A start that
 // is still pending is cancelled by a stop as well.
-void PlaybackControl::StopPlayback() {
-  // Also in the half second between the start and TIMER_APPLY_RATE, when the pair already plays
-  // but is not `loaded` yet: a STOP there must not be lost.
-  if (!loaded && !StepPending() && !openPending_ && !startPending_ && !SomethingPlayingOrPaused()) return;
+void PlaybackControl::StopPlayback(StopKind kind) {
+  if (kind == StopKind::EndPlayThrough) autoAdvance_ = false;
+  if (phase_ == PlaybackPhase::Idle && !SomethingPlayingOrPaused()) return;
   stopRunning_ = true;
   ++openGeneration_;
   StopAllTimers();
   p_.copies.CancelCopies();
-  PlayerBase& first = stopFrontFirst ? p_.front : p_.rear;
-  PlayerBase& second = stopFrontFirst ? p_.rear : p_.front;
-  first.Stop();
-  second.Stop();
+  p_.front.Stop();
+  p_.rear.Stop();
   ResetPlaybackState();
-  if (!quietStop) {
-    ShowIdle();
-  }
+  if (kind == StopKind::User) ShowIdle();
   stopRunning_ = false;
-  Q_EMIT StateChanged();
+  SetPhase(PlaybackPhase::Idle);
 }
 
 void PlaybackControl::ResetPlaybackState() {
   ResetRecordingInfo(p_.info);
   p_.events = EventList();
-  loaded = playing = busy = false;
-  frontPresent = rearPresent = false;
-  readyCount = 0;
-  stopFrontFirst = true;
-  openPending_ = startPending_ = aligning_ = false;
+  frontPresent_ = rearPresent_ = false;
   alignThen_ = nullptr;
-  elapsedText = totalText = QStringLiteral("00:00");
+  elapsedText_ = totalText_ = QStringLiteral("00:00");
   p_.view.SetSliderPos(0);
   p_.view.CopyProgress(0, 0);
   p_.view.ResetDashboard();
@@ -484,24 +434,16 @@ void PlaybackControl::ResetPlaybackState() {
   p_.view.Repaint();
 }
 
-void PlaybackControl::ProgramStop(bool clearAutoAdvance) {
-  if (clearAutoAdvance) autoAdvance = false;
-  quietStop = true;
-  StopPlayback();
-  quietStop = false;
-}
-
 void PlaybackControl::OnEndReached(Channel channel) {
   // The front player ends the pair; a lone rear recording ends by itself.
-  const bool leading = channel == Channel::Front ? frontPresent : !frontPresent;
-  if (!leading || closing || !autoAdvance) return;
+  const bool leading = channel == Channel::Front ? frontPresent_ : !frontPresent_;
+  if (!leading || closing_ || !autoAdvance_) return;
   StartTimer(TIMER_END_OF_FILE, 1000);
 }
 
 void PlaybackControl::OnEndOfFileTick() {
   StopTimer(TIMER_END_OF_FILE);
-  if (quietStop) return;
-  ProgramStop(false);
+  StopPlayback(StopKind::Quiet);
   if (p_.list.SelectNextItem()) {
     PlayCurrent();
   } else {
@@ -512,7 +454,7 @@ void PlaybackControl::OnEndOfFileTick() {
 // Another row: whatever is pending or playing ends, and the row opens.
 void PlaybackControl::OnPlayRequested() {
   if (p_.list.GetSelectedItem() < 0 || stopRunning_) return;
-  ProgramStop(true);
+  StopPlayback(StopKind::EndPlayThrough);
   PlayCurrent();
 }
 
@@ -525,8 +467,8 @@ void PlaybackControl::RequestAutoplay() {
 void PlaybackControl::UpdateTimeDisplay(qint64 time, qint64 length) {
   if (length <= 0) return;
   p_.view.SetSliderPos(static_cast<int>(time * 10000 / length));
-  elapsedText = ClockText(time);
-  if (totalText == QStringLiteral("00:00")) totalText = ClockText(length);
+  elapsedText_ = ClockText(time);
+  if (totalText_ == QStringLiteral("00:00")) totalText_ = ClockText(length);
   p_.view.TimeTextsChanged();
   if (p_.info.sampleCount > 0) UpdateCurrentPosition(p_.info, static_cast<int>(time / 1000));
 }
@@ -538,15 +480,15 @@ void PlaybackControl::OnSliderMoving(int) {
 }
 
 void PlaybackControl::OnSliderMoved(int pos) {
-  if (StepPending() || !SomethingPlayingOrPaused() || !loaded) return;
+  if (StepPending() || !SomethingPlayingOrPaused() || !Loaded()) return;
   const double p = std::clamp(pos, 0, 10000);
   PlayerBase& lead = Leading();
   if (!lead.IsPlayingOrPaused()) return;
   const qint64 length = lead.GetLength();
   const qint64 target = static_cast<qint64>(static_cast<double>(length) / 10000.0 * p);
   if (length < target) {
-    if (frontPresent) p_.front.Stop();
-    if (rearPresent) p_.rear.Stop();
+    if (frontPresent_) p_.front.Stop();
+    if (rearPresent_) p_.rear.Stop();
     return;
   }
   Align(target, lead.GetState() == PlayerState::Playing);
@@ -574,7 +516,7 @@ void PlaybackControl::GraphClickSeek(int x) {
 }
 
 void PlaybackControl::ArrowKey(bool left) {
-  if (!loaded || TimerRunning(TIMER_KEY_GUARD)) return;
+  if (!Loaded() || TimerRunning(TIMER_KEY_GUARD)) return;
   const PlayerBase& lead = Leading();
   const qint64 length = lead.GetLength();
   if (length <= 0) return;
@@ -583,72 +525,114 @@ void PlaybackControl::ArrowKey(bool left) {
   if (x >= kGraphLeft && x <= kGraphLeft + kGraphColumns) GraphClickSeek(static_cast<int>(x));
 }
 
+// ---- keeping the pictures in step ----
+
+void PlaybackControl::Align(qint64 ms, bool play, std::function<void()> then) {
+  afterAlign_ = play ? PlaybackPhase::Playing : PlaybackPhase::Paused;
+  alignThen_ = std::move(then);
+  SetPhase(PlaybackPhase::Aligning);
+  aligner_.Align(frontPresent_, rearPresent_, ms, play);
+}
+
+void PlaybackControl::OnAligned() {
+  if (phase_ == PlaybackPhase::StartingTogether) return FinishStart();
+  if (phase_ != PlaybackPhase::Aligning) return;
+  ApplyRate();
+  std::function<void()> then = std::move(alignThen_);
+  alignThen_ = nullptr;
+  SetPhase(afterAlign_);
+  if (then) then();
+}
+
+void PlaybackControl::ApplyRate() {
+  if (frontPresent_ && p_.front.GetRate() != Rate()) p_.front.SetRate(Rate());
+  if (rearPresent_ && p_.rear.GetRate() != Rate()) p_.rear.SetRate(Rate());
+}
+
+// A player that reached bytes not copied yet waits for them while the other plays on, and libvlc
+// then goes on behind the other for good.
+void PlaybackControl::OnDriftWatchTick() {
+  if (!frontPresent_ || !rearPresent_) return StopTimer(TIMER_DRIFT_WATCH);
+  const qint64 front = p_.front.GetTime();
+  const qint64 rear = p_.rear.GetTime();
+  const auto allowed = static_cast<qint64>(kDriftMs * std::max(Rate(), 1.0f));
+  // A shorter recording coming to its end is no drift.
+  const bool nearEnd = p_.front.GetLength() - front < 2 * allowed || p_.rear.GetLength() - rear < 2 * allowed;
+  // One player may still stand paused (its engine did not yet take the resume) while the other plays.
+  const bool running =
+      p_.front.IsPlayingOrPaused() && p_.rear.IsPlayingOrPaused() &&
+      (p_.front.GetState() == PlayerState::Playing || p_.rear.GetState() == PlayerState::Playing);
+  if (phase_ != PlaybackPhase::Playing || !running || nearEnd || std::abs(front - rear) <= allowed) {
+    driftSince_ = -1;
+    return;
+  }
+  const qint64 now = watchClock_.elapsed();
+  if (driftSince_ < 0) driftSince_ = now;
+  if (now - driftSince_ < kDriftHoldMs) return;
+  driftSince_ = -1;
+  Align(front, true);
+}
+
 // ---- rate and volume ----
 
 // Both players change rate back to back. While a step is pending only the value changes; the
 // players get it when the step ends.
 void PlaybackControl::RateUp() {
-  if (playRate >= kRates[6]) return;
-  playRate *= 2.0f;
-  if (!StepPending() && SomethingPlayingOrPaused()) {
-    if (frontPresent) p_.front.RateUp();
-    if (rearPresent) p_.rear.RateUp();
-  }
-  p_.view.RateChanged(playRate);
+  if (rateIndex_ + 1 >= static_cast<int>(kRateLadder.size())) return;
+  ++rateIndex_;
+  if (!StepPending() && SomethingPlayingOrPaused()) ApplyRate();
+  p_.view.RateChanged(Rate());
 }
 
 void PlaybackControl::RateDown() {
-  if (playRate <= kRates[0]) return;
-  playRate /= 2.0f;
-  if (!StepPending() && SomethingPlayingOrPaused()) {
-    if (frontPresent) p_.front.RateDown();
-    if (rearPresent) p_.rear.RateDown();
-  }
-  p_.view.RateChanged(playRate);
+  if (rateIndex_ <= 0) return;
+  --rateIndex_;
+  if (!StepPending() && SomethingPlayingOrPaused()) ApplyRate();
+  p_.view.RateChanged(Rate());
 }
 
 void PlaybackControl::VolumeUp() {
-  if (volumeLevel >= 10) {
-    volumeLevel = 10;
+  if (volumeLevel_ >= 10) {
+    volumeLevel_ = 10;
   } else {
-    ++volumeLevel;
-    p_.front.SetVolume(volumeLevel);
+    ++volumeLevel_;
+    p_.front.SetVolume(volumeLevel_);
   }
-  p_.view.VolumeChanged(volumeLevel);
+  p_.view.VolumeChanged(volumeLevel_);
 }
 
 void PlaybackControl::VolumeDown() {
-  if (volumeLevel < 1) {
-    volumeLevel = 0;
+  if (volumeLevel_ < 1) {
+    volumeLevel_ = 0;
   } else {
-    --volumeLevel;
-    p_.front.SetVolume(volumeLevel);
+    --volumeLevel_;
+    p_.front.SetVolume(volumeLevel_);
   }
-  p_.view.VolumeChanged(volumeLevel);
+  p_.view.VolumeChanged(volumeLevel_);
 }
 
 void PlaybackControl::SetVolumeLevel(int level) {
-  volumeLevel = level;
-  p_.front.SetVolume(volumeLevel);
-  p_.view.VolumeChanged(volumeLevel);
+  volumeLevel_ = level;
+  p_.front.SetVolume(volumeLevel_);
+  p_.view.VolumeChanged(volumeLevel_);
 }
 
 // ---- exit ----
 
 bool PlaybackControl::ExitSequence() {
-  WriteViewerSettingInt(QLatin1String(setting::kVolume), volumeLevel);
-  StopTimer(TIMER_NET_CHECK);
+  WriteViewerSettingInt(QLatin1String(setting::kVolume), volumeLevel_);
   StopAllTimers();
-  closing = true;
+  closing_ = true;
   ++openGeneration_;
   // A copy still being written is cancelled first: a player waiting for its bytes lets go.
   p_.copies.CancelCopies();
-  if (rearPresent) p_.rear.Stop();
-  if (frontPresent) p_.front.Stop();
-  busy = aligning_ = openPending_ = startPending_ = false;
+  if (rearPresent_) p_.rear.Stop();
+  if (frontPresent_) p_.front.Stop();
+  alignThen_ = nullptr;
   ResetRecordingInfo(p_.info);
   p_.copies.DeleteFiles();
   FreeSortOrder();
+  SetPhase(PlaybackPhase::Idle);
   return true;
 }
 

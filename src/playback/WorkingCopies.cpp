@@ -2,18 +2,13 @@
 
 #include "common/Messages.h"
 #include "common/RecordingFormat.h"
+#include "crypto/Decryption.h"
 #include "crypto/EncryptedRecording.h"
-#include "platform/DataRoot.h"
-#include "platform/DriveTable.h"
 #include "platform/Prompts.h"
 #include "platform/SafeFile.h"
-#include "platform/TextCodec.h"
 #include "playback/ProgressiveCopy.h"
 #include "recording/RecordingInfo.h"
-#include "settings/ViewerSettings.h"
 
-#include <QByteArrayView>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QtEndian>
@@ -56,27 +51,6 @@ qint64 CameraTailStart(const QByteArray& head, qint64 size) {
   if (mdatSize == 1) mdatSize = static_cast<qint64>(qFromBigEndian<quint64>(head.constData() + mdat + 8));
   if (mdatSize < 8 || mdatSize > size - mdat) return -1;
   return mdat + mdatSize;
-}
-
-// The deciphered header, only when it is an MP4 header: a damaged file must not turn into a
-// plain copy full of garbage.
-std::optional<PlainHeader> OpenHeader(const HiddenParts& parts, const QByteArray& password) {
-  if (password.isEmpty()) return std::nullopt;
-  std::optional<PlainHeader> header = DecipherHeader(parts, password);
-  if (header &&
-      QByteArrayView(reinterpret_cast<const char*>(header->data()) + 4, 4) != QByteArrayView("ftyp"))
-    return std::nullopt;
-  return header;
-}
-
-// "<folder>/<last 24 characters of the file name>": a camera name is exactly 24 characters;
-// a shorter name never pulls its folders in.
-QString DecryptedPath(const QString& folder, const QString& source) {
-  return QDir(folder).filePath(QFileInfo(source).fileName().right(24));
-}
-
-QString CardPasswordField(const QString& root) {
-  return root.isEmpty() ? QString() : QDir(root).filePath(QStringLiteral("Setup/passwd.bin"));
 }
 
 }  // namespace
@@ -122,20 +96,6 @@ void WorkingCopies::DeleteFiles() {
   CancelCopies();
   QFile::remove(frontWorkPath_);
   QFile::remove(rearWorkPath_);
-}
-
-bool WorkingCopies::AskPassword(int slot) {
-  passwordChannel_ = slot;
-  PasswordRequest request;
-  request.check = [this](const QString& typed) { return ToAnsi(typed) == filePassword_[passwordChannel_]; };
-  request.window = PasswordWindow::Input;
-  bool ok = CurrentPrompts().Password(request) == 1;
-  if (!ok) {
-    request.window = PasswordWindow::Reinput;
-    ok = CurrentPrompts().Password(request) == 1;
-  }
-  passwordChannel_ = 0;
-  return ok;
 }
 
 bool WorkingCopies::Fail(RecordingInfo& info) {
@@ -213,21 +173,21 @@ std::shared_ptr<ProgressiveCopy> WorkingCopies::StartCopy(const QString& source,
     const std::optional<HiddenParts> parts = ReadHiddenParts(source);
     // No readable password (or a file too short to hold one): handled as plain, so the
     // structure test below turns it away.
-    filePassword_[0] = parts ? FilePassword(*parts) : QByteArray();
-    if (filePassword_[0].isEmpty()) {
+    const QByteArray password = parts ? FilePassword(*parts) : QByteArray();
+    if (password.isEmpty()) {
       encrypted = false;
     } else {
       // A password the user never gave is not used behind their back.
-      if (filePassword_[0] != acceptedPassword_ && !AskPassword(0)) {
+      if (password != acceptedPassword_ && !AskFilePassword(password)) {
         result = Start::Cancelled;
         return nullptr;
       }
-      header = DecipherHeader(*parts, filePassword_[0]);
+      header = DecipherHeader(*parts, password);
       if (!header) {  // its own password does not open it: a damaged header
         result = isFront ? Start::Failed : Start::Started;
         return nullptr;
       }
-      acceptedPassword_ = filePassword_[0];
+      acceptedPassword_ = password;
     }
   }
   if (!encrypted) {
@@ -285,7 +245,6 @@ WorkingCopies::Start WorkingCopies::BeginPrepare(const QString& frontPath, const
   rearCopy_.reset();
   busy_ = true;
   frontPresent_ = rearPresent_ = hasMetadata_ = false;
-  passwordChannel_ = 0;
   frontSource_ = frontPath;
   rearSource_ = rearPath;
   early_ = std::make_shared<EarlyParts>();
@@ -372,123 +331,6 @@ bool WorkingCopies::PrepareWorkingCopies(const QString& frontPath, const QString
   if (!rearDone) rearCopy_.reset();
   if (!frontDone && !rearDone) return Fail(info);
   return FinishPrepare(info);
-}
-
-bool WorkingCopies::SavePlainCopy(const QString& source, const QString& target) {
-  const std::optional<HiddenParts> parts = ReadHiddenParts(source);
-  const std::optional<PlainHeader> header = parts ? OpenHeader(*parts, filePassword_[1]) : std::nullopt;
-  if (!header) {
-    ShowMessage(kMsgIllegalFile, source);
-    return false;
-  }
-  // A copy that cannot fit is not begun: filling the disk would harm more than this copy.
-  const std::optional<qint64> free = FreeSpace(QFileInfo(target).path());
-  if (free && *free < QFileInfo(source).size()) {
-    ShowMessage(kMsgLowDiskSpace, target);
-    return false;
-  }
-  if (!WritePlainCopy(source, *header, target)) {
-    ShowMessage(kMsgCantOpenFile, target);
-    return false;
-  }
-  return true;
-}
-
-void WorkingCopies::DecryptAndSave(const QString& selectedPath) {
-  // The command's own order: a file that is not encrypted (a missing one reads as such) first,
-  // then one that cannot be read.
-  if (IsEncryptedRecording(selectedPath) == 0) {
-    ShowMessage(kMsgNotEncrypted);
-    return;
-  }
-  const std::optional<HiddenParts> parts = ReadHiddenParts(selectedPath);
-  if (!parts) {
-    ShowMessage(kMsgCantOpenFile, selectedPath);
-    return;
-  }
-  filePassword_[1] = FilePassword(*parts);
-  // A password block that does not decipher holds no password: no typed one could ever match,
-  // so the file is named illegal rather than asked for.
-  if (filePassword_[1].isEmpty()) {
-    ShowMessage(kMsgIllegalFile, selectedPath);
-    return;
-  }
-
-  const QString folder = ReadViewerSetting(QString::fromLatin1(setting::kDecryptionFolder));
-  // This command always asks, whatever was accepted for playback.
-  if (!AskPassword(1)) return;
-  const QByteArray confirmed = filePassword_[1];
-  // Plain copies of the user's footage: the default folder is the user's only.
-  if (QDir::cleanPath(folder) == QDir::cleanPath(DefaultDecryptionFolder()))
-    MakeFolders(folder, 0700);
-  else
-    QDir().mkpath(folder);
-
-  QStringList written;
-  const QString output = DecryptedPath(folder, selectedPath);
-  if (SavePlainCopy(selectedPath, output)) written << output;
-
-  // The rear recording: "drf0" becomes "drf1" in the file name only, never in folder names.
-  const QFileInfo selected(selectedPath);
-  QString name = selected.fileName();
-  if (name.contains(QStringLiteral("drf0"))) {
-    const QString second =
-        selected.dir().filePath(name.replace(QStringLiteral("drf0"), QStringLiteral("drf1")));
-    if (IsEncryptedRecording(second) == 1) {
-      const std::optional<HiddenParts> rearParts = ReadHiddenParts(second);
-      filePassword_[1] = rearParts ? FilePassword(*rearParts) : QByteArray();
-      // Another password than the one just confirmed is asked for, never used unseen.
-      const bool allowed = filePassword_[1].isEmpty() || filePassword_[1] == confirmed || AskPassword(1);
-      if (allowed) {
-        const QString secondOutput = DecryptedPath(folder, second);
-        if (SavePlainCopy(second, secondOutput)) written << secondOutput;
-      }
-    }
-  }
-  passwordChannel_ = 0;
-  if (!written.isEmpty()) ShowMessage(kMsgDecrypted, written.join(QLatin1Char('\n')));
-}
-
-bool DecryptionAllowed(bool busy, bool playing, int rowCount, int selectedRow) {
-  if (busy) return false;
-  if (playing) {
-    ShowMessage(kMsgStopPlayingFirst);
-    return false;
-  }
-  if (selectedRow < 0 || selectedRow >= rowCount) {
-    ShowMessage(rowCount <= 0 ? kMsgNoFileForDecryption : kMsgSelectPlayListItem);
-    return false;
-  }
-  return true;
-}
-
-int RunSdPasswordWindow(char sdDrive, const std::function<char()>& chooseDrive) {
-  SdPasswordRequest request;
-  request.path = sdDrive ? CardPasswordField(DriveRoot(sdDrive)) : QString();
-  request.onOpen = [&chooseDrive]() -> QString {
-    const char letter = chooseDrive ? chooseDrive() : 0;
-    return letter ? CardPasswordField(DriveRoot(letter)) : QString();
-  };
-  request.onSave = [](const QString& password, const QString& confirm, const QString& path) {
-    return SetSdPassword(password, confirm, path);
-  };
-  return CurrentPrompts().SdPassword(request) == 1 ? 1 : 0;
-}
-
-bool SetSdPassword(const QString& password, const QString& confirm, const QString& pathField) {
-  const PasswordCheck check = CheckNewPassword(password, confirm);
-  if (check != PasswordCheck::Ok) {
-    ShowMessage(PasswordCheckMessage(check));
-    return false;
-  }
-  // The file the field names: the usual <card>/Setup/passwd.bin or any other the user typed.
-  const int failure = WritePasswordFileAt(pathField, password);
-  if (failure >= 0) {
-    ShowMessage(failure);
-    return false;
-  }
-  ShowMessage(kMsgPasswordSavedOnSd);
-  return true;
 }
 
 }  // namespace kv

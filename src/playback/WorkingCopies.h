@@ -3,7 +3,6 @@
 #include <QString>
 #include <QtGlobal>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -15,8 +14,7 @@ class ProgressiveCopy;
 struct RecordingInfo;
 
 // The two files the players really open: a plain copy of each recording of the pair, deciphered
-// when the camera stored it encrypted. Also the DECRYPTION command, which writes such plain copies
-// into the decryption folder. Every window is reached through CurrentPrompts().
+// when the camera stored it encrypted. Every window is reached through CurrentPrompts().
 //
 // A pair is copied progressively: the header and the tail (the MP4 index and the drive data)
 // first, then the rest in order on a worker, while the players already read the copies through
@@ -76,10 +74,6 @@ class WorkingCopies {
   bool Busy() const { return busy_; }
   const QByteArray& AcceptedPassword() const { return acceptedPassword_; }
 
-  // The DECRYPTION command after the window's own checks: `selectedPath` is the selected row's
-  // FILE NAME. Writes the plain copy of it and of its rear recording into the decryption folder.
-  void DecryptAndSave(const QString& selectedPath);
-
   // Stand-ins for a slow card reader, for tests and benchmarks: a pause after each copied block,
   // or a rate in bytes per second. 0 normally.
   void SetCopyThrottle(int msPerBlock) { throttleMs_ = msPerBlock; }
@@ -92,8 +86,6 @@ class WorkingCopies {
  private:
   struct EarlyParts;
 
-  // The input window, then the re-input window, comparing with filePassword_[slot].
-  bool AskPassword(int slot);
   // Every failed open ends here: nothing usable, `info` reset, not busy.
   bool Fail(RecordingInfo& info);
   // Checks one recording, asks for its password and starts its copy. Returns the copy, or null
@@ -101,17 +93,13 @@ class WorkingCopies {
   // with Started.
   std::shared_ptr<ProgressiveCopy> StartCopy(const QString& source, const QString& target, bool isFront,
                                              Start& result);
-  // The plain copy of one encrypted recording with filePassword_[1]; a failure is shown.
-  bool SavePlainCopy(const QString& source, const QString& target);
 
   QString frontWorkPath_;
   QString rearWorkPath_;
   QString frontSource_, rearSource_;
   std::shared_ptr<ProgressiveCopy> frontCopy_, rearCopy_;
   std::shared_ptr<EarlyParts> early_;
-  std::array<QByteArray, 2> filePassword_;  // the slot `passwordChannel_` selects is the one asked for
-  QByteArray acceptedPassword_;             // confirmed once, not asked again while it matches
-  int passwordChannel_ = 0;
+  QByteArray acceptedPassword_;  // confirmed once, not asked again while it matches
   bool busy_ = false;
   bool frontPresent_ = false;
   bool rearPresent_ = false;
@@ -120,19 +108,5 @@ class WorkingCopies {
   qint64 copyRate_ = 0;
   qint64 startPace_ = 0;
 };
-
-// The DECRYPTION command's checks that need the window's state, in order; true when
-// DecryptAndSave should run (otherwise the reason was shown, except while busy).
-bool DecryptionAllowed(bool busy, bool playing, int rowCount, int selectedRow);
-
-// The card password window. Its path field starts as "<root of sdDrive>/Setup/passwd.bin" (empty
-// when sdDrive is 0 or has no root); Open runs `chooseDrive` (the drive chooser; the chosen
-// letter or 0) and points the field at that card; Save runs SetSdPassword. 1 when the password
-// was saved.
-int RunSdPasswordWindow(char sdDrive, const std::function<char()>& chooseDrive);
-
-// Checks the typed texts and writes the card's password file; true when the window may close
-// (after the success message).
-bool SetSdPassword(const QString& password, const QString& confirm, const QString& pathField);
 
 }  // namespace kv

@@ -3,7 +3,6 @@
 #include <QObject>
 #include <QString>
 
-#include <algorithm>
 #include <memory>
 
 namespace kv {
@@ -61,17 +60,6 @@ class PlayerBase : public QObject {
   virtual qint64 GetLength() const = 0;
   virtual float GetRate() const = 0;
   virtual void SetRate(float rate) = 0;
-  // Rate × 2, at most 8; rate / 2, at least 1/16. Both set and return the new rate.
-  float RateUp() {
-    const float r = std::min(GetRate() * 2.0f, 8.0f);
-    SetRate(r);
-    return r;
-  }
-  float RateDown() {
-    const float r = std::max(GetRate() / 2.0f, 0.0625f);
-    SetRate(r);
-    return r;
-  }
   // Saves the picture now shown at the video's own size; 1, or 0 when not playing or paused.
   virtual int TakeSnapshot(const QString& path) = 0;
   virtual void SetMute(bool mute) = 0;

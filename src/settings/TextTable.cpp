@@ -333,6 +333,17 @@ const char16_t* const kEnglishTexts[] = {
     u"Total Event Factor",
     u"Save",
     u"Print",
+    // 275: texts this program adds: update window
+    u"\nNo update server is set.\nIt is the setting UPDATE_HOST of section SERVICES in Env_Setup.txt.",
+    u"No shop page is set (SHOP_URL of section SERVICES in Env_Setup.txt).",
+    u"Stop the download and close this window?",
+    u"\nThe update was refused.\nNothing of it was kept.",
+    u"No key for checking updates is set (UPDATE_PUBLIC_KEY).",
+    // 280
+    u"The update server has no signature for it.",
+    u"Its signature does not match.",
+    u"Its files or its version differ from its signed release list.",
+    u"A file came larger than allowed.",
 };
 
 const char16_t* const kKoreanTexts[] = {
@@ -657,6 +668,18 @@ const char16_t* const kKoreanTexts[] = {
     u"충격 방향별 합계",
     u"저장",
     u"인쇄",
+    // 275: texts this program adds: update window
+    u"\n업데이트 서버가 설정되어 있지 않습니다.\nEnv_Setup.txt의 SERVICES 구역에 있는 UPDATE_HOST "
+    u"설정입니다.",
+    u"쇼핑몰 페이지가 설정되어 있지 않습니다 (Env_Setup.txt의 SERVICES 구역, SHOP_URL).",
+    u"다운로드를 중지하고 이 창을 닫을까요?",
+    u"\n업데이트를 거부했습니다.\n받은 파일은 하나도 저장하지 않았습니다.",
+    u"업데이트를 확인할 키가 설정되어 있지 않습니다 (UPDATE_PUBLIC_KEY).",
+    // 280
+    u"업데이트 서버에 서명이 없습니다.",
+    u"서명이 맞지 않습니다.",
+    u"파일이나 버전이 서명된 릴리스 목록과 다릅니다.",
+    u"허용된 크기보다 큰 파일을 받았습니다.",
 };
 
 static_assert(std::size(kEnglishTexts) == kTextCount, "English table must hold every entry");
@@ -706,6 +729,7 @@ constinit const TextTable kTextRoute = MakeTable(150);
 constinit const TextTable kTextTooltips = MakeTable(170);
 constinit const TextTable kTextMessages = MakeTable(208);
 constinit const TextTable kTextEventReport = MakeTable(267);
+constinit const TextTable kTextUpdate = MakeTable(275);
 
 void SetLanguage(int index) {
   g_language.store(Normalize(index), std::memory_order_relaxed);

@@ -6,7 +6,7 @@
 
 namespace kv {
 
-inline constexpr int kTextCount = 275;
+inline constexpr int kTextCount = 284;
 
 enum LanguageIndex : int {
   kKorean = 0,
@@ -38,6 +38,7 @@ extern const TextTable kTextRoute;          // 150
 extern const TextTable kTextTooltips;       // 170
 extern const TextTable kTextMessages;       // 208 (message N is entry 208 + N)
 extern const TextTable kTextEventReport;    // 267
+extern const TextTable kTextUpdate;         // 275: the update window's own texts
 
 // Any stored value other than 0 becomes English (1): only two tables exist.
 void SetLanguage(int index);

@@ -8,6 +8,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <mutex>
 
 namespace kv {
@@ -17,23 +18,34 @@ namespace {
 constexpr qsizetype kMaxListing = 1 << 20;
 
 struct Sink {
-  QByteArray* text = nullptr;  // listing
+  QByteArray* text = nullptr;  // listing or small file
   QFile* file = nullptr;       // download
-  bool tooLong = false;
+  qint64 limit = 0;            // the most bytes taken
+  CURL* curl = nullptr;        // set for a file: the size the server announced bounds it too
+  qint64 received = 0;
+  bool tooLarge = false;
 };
 
 size_t Write(char* data, size_t size, size_t count, void* opaque) {
   auto* sink = static_cast<Sink*>(opaque);
-  const size_t bytes = size * count;
-  if (sink->text != nullptr) {
-    if (sink->text->size() + static_cast<qsizetype>(bytes) > kMaxListing) {
-      sink->tooLong = true;
-      return 0;
-    }
-    sink->text->append(data, static_cast<qsizetype>(bytes));
-    return bytes;
+  const auto bytes = static_cast<qint64>(size * count);
+  qint64 limit = sink->limit;
+  curl_off_t announced = -1;
+  if (sink->curl != nullptr &&
+      curl_easy_getinfo(sink->curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK &&
+      announced >= 0)
+    limit = std::min<qint64>(limit, announced);
+  // Stopped before the first byte over: nothing of this piece is kept.
+  if (bytes > limit - sink->received) {
+    sink->tooLarge = true;
+    return 0;
   }
-  return sink->file->write(data, static_cast<qint64>(bytes)) == static_cast<qint64>(bytes) ? bytes : 0;
+  sink->received += bytes;
+  if (sink->text != nullptr) {
+    sink->text->append(data, bytes);
+    return static_cast<size_t>(bytes);
+  }
+  return sink->file->write(data, bytes) == bytes ? static_cast<size_t>(bytes) : 0;
 }
 
 // A host is a name, an IPv4 address or a bracketed IPv6 address, with an optional port: nothing
@@ -97,11 +109,14 @@ FtpResult FtpClient::Perform() {
         return 0;
       });
   const CURLcode code = curl_easy_perform(curl);
+  lastCode_ = code;
   switch (code) {
     case CURLE_OK:
       return FtpResult::Ok;
     case CURLE_ABORTED_BY_CALLBACK:
       return FtpResult::Cancelled;
+    case CURLE_FILESIZE_EXCEEDED:
+      return FtpResult::TooLarge;
     case CURLE_OPERATION_TIMEDOUT:
       return cancel_.load() ? FtpResult::Cancelled : FtpResult::TimedOut;
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -120,40 +135,75 @@ FtpResult FtpClient::List(const QString& folder, QStringList& names) {
   if (curl_ == nullptr || !PlainHost(server_.host)) return FtpResult::CannotConnect;
   if (cancel_.load()) return FtpResult::Cancelled;
   QByteArray text;
-  Sink sink{&text, nullptr, false};
+  Sink sink;
+  sink.text = &text;
+  sink.limit = kMaxListing;
   auto* curl = static_cast<CURL*>(curl_);
-  const QByteArray url = Url(folder, QString());
-  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
   curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Write);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
   progress_ = nullptr;
-  const FtpResult result = Perform();
-  if (result != FtpResult::Ok) return sink.tooLong ? FtpResult::Failed : result;
+  const FtpResult result = Transfer(folder, QString(), &sink);
+  if (result != FtpResult::Ok) return sink.tooLarge ? FtpResult::Failed : result;
   for (const QByteArray& line : text.split('\n'))
     if (const std::optional<QString> name = PlainBaseName(line)) names << *name;
   return FtpResult::Ok;
 }
 
+FtpResult FtpClient::Transfer(const QString& folder, const QString& name, void* opaque) {
+  auto* sink = static_cast<Sink*>(opaque);
+  auto* curl = static_cast<CURL*>(curl_);
+  const QByteArray url = Url(folder, name);
+  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
+  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Write);
+  curl_easy_setopt(curl, CURLOPT_WRITEDATA, sink);
+  // A file whose announced size is already over the limit is not started at all.
+  curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                   static_cast<curl_off_t>(sink->curl != nullptr ? sink->limit : 0));
+  FtpResult result = Perform();
+  if (sink->tooLarge || result == FtpResult::TooLarge) return FtpResult::TooLarge;
+  curl_off_t announced = -1;
+  if (sink->curl != nullptr &&
+      curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK && announced >= 0) {
+    // curl itself stops reading at the announced size; a server that had more to send then
+    // reports the transfer as broken off.
+    if (result != FtpResult::Ok && lastCode_ == CURLE_PARTIAL_FILE && sink->received >= announced)
+      return FtpResult::TooLarge;
+    if (result == FtpResult::Ok && announced != sink->received) result = FtpResult::Failed;
+  }
+  return result;
+}
+
 FtpResult FtpClient::Download(const QString& folder, const QString& name, const QString& localPath,
-                              const std::function<void(qint64, qint64)>& progress) {
+                              qint64 maxBytes, const std::function<void(qint64, qint64)>& progress) {
   if (curl_ == nullptr || !PlainHost(server_.host)) return FtpResult::CannotConnect;
   if (cancel_.load()) return FtpResult::Cancelled;
   QFile file(localPath);
   if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return FtpResult::Failed;
-  Sink sink{nullptr, &file, false};
-  auto* curl = static_cast<CURL*>(curl_);
-  const QByteArray url = Url(folder, name);
-  curl_easy_setopt(curl, CURLOPT_URL, url.constData());
-  curl_easy_setopt(curl, CURLOPT_DIRLISTONLY, 0L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Write);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+  Sink sink;
+  sink.file = &file;
+  sink.limit = maxBytes;
+  sink.curl = static_cast<CURL*>(curl_);
+  curl_easy_setopt(sink.curl, CURLOPT_DIRLISTONLY, 0L);
   progress_ = progress;
-  FtpResult result = Perform();
+  FtpResult result = Transfer(folder, name, &sink);
   progress_ = nullptr;
   if (result == FtpResult::Ok && !file.flush()) result = FtpResult::Failed;
   file.close();
   if (result != FtpResult::Ok) file.remove();
+  return result;
+}
+
+FtpResult FtpClient::Fetch(const QString& folder, const QString& name, QByteArray& bytes, qint64 maxBytes) {
+  bytes.clear();
+  if (curl_ == nullptr || !PlainHost(server_.host)) return FtpResult::CannotConnect;
+  if (cancel_.load()) return FtpResult::Cancelled;
+  Sink sink;
+  sink.text = &bytes;
+  sink.limit = maxBytes;
+  sink.curl = static_cast<CURL*>(curl_);
+  curl_easy_setopt(sink.curl, CURLOPT_DIRLISTONLY, 0L);
+  progress_ = nullptr;
+  const FtpResult result = Transfer(folder, name, &sink);
+  if (result != FtpResult::Ok) bytes.clear();
   return result;
 }
 

@@ -20,7 +20,14 @@ struct FtpServer {
 // The update server of the settings (section SERVICES).
 FtpServer UpdateServerFromSettings();
 
-enum class FtpResult { Ok, CannotConnect, Failed, TimedOut, Cancelled };
+enum class FtpResult {
+  Ok,
+  CannotConnect,
+  Failed,
+  TimedOut,
+  Cancelled,
+  TooLarge,  // more bytes came than allowed or than the server's SIZE said; none were kept
+};
 
 // FTP over libcurl for the update downloads. One connection is kept for the calls of one
 // client. Every call ends early, with Cancelled, once `cancel` is set (checked by curl's progress
@@ -36,18 +43,24 @@ class FtpClient {
   // The names in `folder` that are plain base names (PlainBaseName); others are left out.
   FtpResult List(const QString& folder, QStringList& names);
   // Fetches `folder`/`name` into `localPath`, which must not exist (a temporary name of the
-  // caller's). On any failure the partial file is removed. `progress` gets bytes so far and the
-  // total (0 when unknown).
-  FtpResult Download(const QString& folder, const QString& name, const QString& localPath,
+  // caller's). At most `maxBytes` are taken, and no more than the size the server announced:
+  // the transfer stops at the first byte over. A file shorter than announced fails. On any
+  // failure the partial file is removed. `progress` gets bytes so far and the total (0 when
+  // unknown).
+  FtpResult Download(const QString& folder, const QString& name, const QString& localPath, qint64 maxBytes,
                      const std::function<void(qint64, qint64)>& progress = {});
+  // The same into memory, for small files.
+  FtpResult Fetch(const QString& folder, const QString& name, QByteArray& bytes, qint64 maxBytes);
 
  private:
   QByteArray Url(const QString& folder, const QString& name) const;
   FtpResult Perform();
+  FtpResult Transfer(const QString& folder, const QString& name, void* sink);
 
   FtpServer server_;
   const std::atomic<bool>& cancel_;
   void* curl_ = nullptr;
+  int lastCode_ = 0;  // curl's code of the last transfer
   std::function<void(qint64, qint64)> progress_;
 };
 

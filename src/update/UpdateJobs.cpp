@@ -1,11 +1,14 @@
 #include "update/UpdateJobs.h"
 
+#include "update/Release.h"
 #include "update/UpdateRules.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -18,16 +21,32 @@ QString TempPath(const QString& folder, const QString& name) {
   return QDir(folder).filePath(QStringLiteral(".") + name + QStringLiteral(".kvpart"));
 }
 
-UpdateEnd EndOf(FtpResult r, UpdateOutcome& out) {
+void EndWith(FtpResult r, UpdateOutcome& out) {
   out.timedOut = r == FtpResult::TimedOut;
   switch (r) {
     case FtpResult::CannotConnect:
-      return UpdateEnd::CannotConnect;
+      out.end = UpdateEnd::CannotConnect;
+      break;
     case FtpResult::Cancelled:
-      return UpdateEnd::Cancelled;
+      out.end = UpdateEnd::Cancelled;
+      break;
+    case FtpResult::TooLarge:
+      out.end = UpdateEnd::Refused;
+      out.refusal = UpdateRefusal::TooLarge;
+      break;
     default:
-      return UpdateEnd::Failed;
+      out.end = UpdateEnd::Failed;
+      break;
   }
+}
+
+void Refuse(UpdateRefusal why, UpdateOutcome& out) {
+  out.end = UpdateEnd::Refused;
+  out.refusal = why;
+}
+
+void RefuseSignature(SignatureCheck check, UpdateOutcome& out) {
+  Refuse(check == SignatureCheck::NoKey ? UpdateRefusal::NoKey : UpdateRefusal::BadSignature, out);
 }
 
 // Fetched files waiting to be put in place; removed unless committed.
@@ -37,11 +56,6 @@ class Staged {
     for (const auto& [temp, target] : files_) QFile::remove(temp);
   }
   void Add(const QString& temp, const QString& target) { files_.emplace_back(temp, target); }
-  bool Has(const QString& fileName) const {
-    for (const auto& [temp, target] : files_)
-      if (QFileInfo(target).fileName().compare(fileName, Qt::CaseInsensitive) == 0) return true;
-    return false;
-  }
   // Renames every temporary file to its place; false (with the rest removed) when one fails.
   bool Commit() {
     bool ok = true;
@@ -57,143 +71,220 @@ class Staged {
   std::vector<std::pair<QString, QString>> files_;
 };
 
+// One run against one server folder.
+class Run {
+ public:
+  Run(const FtpServer& server, const QString& folder, const QString& publicKey,
+      const std::atomic<bool>& cancel, const UpdateLimits& limits, UpdateOutcome& out)
+      : ftp_(server, cancel), folder_(folder), key_(publicKey), limits_(limits), out_(out) {}
+
+  bool List() {
+    if (const FtpResult r = ftp_.List(folder_, names_); r != FtpResult::Ok) {
+      EndWith(r, out_);
+      return false;
+    }
+    return true;
+  }
+  const QStringList& Names() const { return names_; }
+
+  // The folder's signed release list of `kind`; its version must be the marker's when there is
+  // one (`markerVersion`), and a valid version.
+  std::optional<ReleaseList> ReadRelease(const QString& kind, const QString& markerVersion) {
+    if (ParseEd25519PublicKey(key_).isEmpty()) {
+      Refuse(UpdateRefusal::NoKey, out_);
+      return std::nullopt;
+    }
+    const QString name = QLatin1String(kReleaseListName);
+    QByteArray text, signature;
+    if (!FetchSmall(name, text) || !FetchSmall(name + QLatin1String(kSignatureSuffix), signature))
+      return std::nullopt;
+    if (const SignatureCheck check = VerifySignature(text, signature, key_); check != SignatureCheck::Good) {
+      RefuseSignature(check, out_);
+      return std::nullopt;
+    }
+    std::optional<ReleaseList> list = ParseReleaseList(text);
+    if (!list || list->kind != kind || !ParseVersion(list->version) ||
+        (!markerVersion.isEmpty() && markerVersion != list->version)) {
+      Refuse(UpdateRefusal::Mismatch, out_);
+      return std::nullopt;
+    }
+    out_.version = list->version;
+    return list;
+  }
+
+  // `file` of the release list into `temp` (and its signature's bytes into `signature`), checked
+  // against its size, digest and signature; nothing is left at `temp` unless all agree.
+  bool FetchVerified(const ReleaseFile& file, qint64 cap, const QString& temp, QByteArray& signature,
+                     const std::function<void(qint64, qint64)>& progress = {}) {
+    if (!names_.contains(file.name)) {
+      out_.end = UpdateEnd::Failed;
+      return false;
+    }
+    if (file.size > cap) {
+      Refuse(UpdateRefusal::TooLarge, out_);
+      return false;
+    }
+    if (!FetchSmall(file.name + QLatin1String(kSignatureSuffix), signature)) return false;
+    QFile::remove(temp);  // left by a run that was killed
+    if (const FtpResult r = ftp_.Download(folder_, file.name, temp, file.size, progress);
+        r != FtpResult::Ok) {
+      EndWith(r, out_);
+      return false;
+    }
+    bool ok = false;
+    if (QFileInfo(temp).size() != file.size || FileSha256(temp) != file.sha256) {
+      Refuse(UpdateRefusal::Mismatch, out_);
+    } else if (const SignatureCheck check = VerifyFileSignature(temp, signature, key_);
+               check != SignatureCheck::Good) {
+      RefuseSignature(check, out_);
+    } else {
+      ok = true;
+    }
+    if (!ok) QFile::remove(temp);
+    return ok;
+  }
+
+ private:
+  // A small file of the folder (a list or a signature); a missing one means the release is not
+  // signed.
+  bool FetchSmall(const QString& name, QByteArray& bytes) {
+    if (!names_.contains(name)) {
+      Refuse(UpdateRefusal::Unsigned, out_);
+      return false;
+    }
+    if (const FtpResult r = ftp_.Fetch(folder_, name, bytes, limits_.smallFileBytes); r != FtpResult::Ok) {
+      EndWith(r, out_);
+      return false;
+    }
+    return true;
+  }
+
+  FtpClient ftp_;
+  QString folder_;
+  QString key_;
+  UpdateLimits limits_;
+  UpdateOutcome& out_;
+  QStringList names_;
+};
+
+bool WriteFile(const QString& path, const QByteArray& bytes) {
+  QFile file(path);
+  if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) return false;
+  const bool ok = file.write(bytes) == bytes.size() && file.flush();
+  file.close();
+  if (!ok) file.remove();
+  return ok;
+}
+
 }  // namespace
 
 UpdateOutcome RunFirmwareUpdate(const FtpServer& server, int language, const QString& cardFolder,
-                                const QString& cardVersion, const std::atomic<bool>& cancel,
-                                const UpdateProgress& onProgress) {
+                                const QString& cardVersion, const QString& publicKey,
+                                const std::atomic<bool>& cancel, const UpdateProgress& onProgress,
+                                const UpdateLimits& limits) {
   const auto progress = [&](int percent) {
     if (onProgress) onProgress(percent);
   };
   UpdateOutcome out;
-  FtpClient ftp(server, cancel);
-  const QString folder = FirmwareFolder(language);
-  QStringList names;
-  if (const FtpResult r = ftp.List(folder, names); r != FtpResult::Ok) {
-    out.end = EndOf(r, out);
+  Run run(server, FirmwareFolder(language), publicKey, cancel, limits, out);
+  if (!run.List()) return out;
+  // The marker is looked at before anything is fetched, so a current card is never touched.
+  QString marker;
+  for (const QString& name : run.Names())
+    if (IsFirmwareMarker(name)) marker = FirmwareMarkerVersion(name);
+  if (!marker.isEmpty() && !CardNeedsVersion(cardVersion, marker)) {
+    out.version = marker;
+    out.end = UpdateEnd::VersionIsCurrent;
     return out;
   }
-  // The marker is looked at before anything is fetched, so a current card is never touched.
-  for (const QString& name : names)
-    if (IsFirmwareMarker(name)) out.version = FirmwareMarkerVersion(name);
-  if (!out.version.isEmpty() && CardVersionIsCurrent(cardVersion, out.version)) {
+  const std::optional<ReleaseList> release = run.ReadRelease(QLatin1String(kFirmwareKind), marker);
+  if (!release) return out;
+  if (!CardNeedsVersion(cardVersion, release->version)) {
     out.end = UpdateEnd::VersionIsCurrent;
     return out;
   }
   progress(10);
 
-  QStringList files;
-  for (const QString& name : names)
-    if (!IsFirmwareMarker(name) && IsFirmwareFile(name)) files << name;
-  Staged staged;
-  for (qsizetype i = 0; i < files.size(); ++i) {
-    const QString temp = TempPath(cardFolder, files[i]);
-    QFile::remove(temp);  // left by a run that was killed
-    if (const FtpResult r = ftp.Download(folder, files[i], temp); r != FtpResult::Ok) {
-      out.end = EndOf(r, out);
-      return out;
-    }
-    staged.Add(temp, QDir(cardFolder).filePath(files[i]));
-    progress(static_cast<int>(10 + 90 * (i + 1) / files.size()));
-  }
-  // The camera needs both; without them the card keeps its old firmware.
-  if (!staged.Has(QStringLiteral("app.bin")) || !staged.Has(QStringLiteral("boot.bin"))) {
+  // Only the names the camera installs; the camera needs both app.bin and boot.bin.
+  std::vector<ReleaseFile> files;
+  for (const ReleaseFile& f : release->files)
+    if (IsFirmwareFile(f.name)) files.push_back(f);
+  if (!release->Find(QStringLiteral("app.bin")) || !release->Find(QStringLiteral("boot.bin"))) {
     out.end = UpdateEnd::Failed;
     return out;
   }
-  QFile::remove(QDir(cardFolder).filePath(QStringLiteral("app.bin")));
-  QFile::remove(QDir(cardFolder).filePath(QStringLiteral("boot.bin")));
+  Staged staged;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const QString temp = TempPath(cardFolder, files[i].name);
+    QByteArray signature;
+    if (!run.FetchVerified(files[i], limits.firmwareFileBytes, temp, signature)) return out;
+    staged.Add(temp, QDir(cardFolder).filePath(files[i].name));
+    progress(static_cast<int>(10 + 90 * (i + 1) / files.size()));
+  }
   out.end = staged.Commit() ? UpdateEnd::Done : UpdateEnd::Failed;
   return out;
 }
 
 UpdateOutcome RunViewerUpdate(const FtpServer& server, int language, const QString& swFolder,
                               const QString& runningVersion, const QString& publicKey,
-                              const std::atomic<bool>& cancel, const UpdateProgress& onProgress) {
+                              const std::atomic<bool>& cancel, const UpdateProgress& onProgress,
+                              const UpdateLimits& limits) {
   const auto progress = [&](int percent) {
     if (onProgress) onProgress(percent);
   };
   UpdateOutcome out;
-  FtpClient ftp(server, cancel);
-  const QString folder = ViewerFolder(language);
-  QStringList names;
-  if (const FtpResult r = ftp.List(folder, names); r != FtpResult::Ok) {
-    out.end = EndOf(r, out);
+  Run run(server, ViewerFolder(language), publicKey, cancel, limits, out);
+  if (!run.List()) return out;
+  QString marker;
+  for (const QString& name : run.Names())
+    if (IsViewerMarker(name)) marker = ViewerMarkerVersion(name);
+  if (!marker.isEmpty() && !ViewerNeedsVersion(runningVersion, marker)) {
+    out.version = marker;
+    out.end = UpdateEnd::VersionIsCurrent;
     return out;
   }
-  for (const QString& name : names)
-    if (IsViewerMarker(name)) out.version = ViewerMarkerVersion(name);
-  if (!out.version.isEmpty() && ViewerVersionIsCurrent(runningVersion, out.version)) {
+  const std::optional<ReleaseList> release = run.ReadRelease(QLatin1String(kViewerKind), marker);
+  if (!release) return out;
+  if (!ViewerNeedsVersion(runningVersion, release->version)) {
     out.end = UpdateEnd::VersionIsCurrent;
     return out;
   }
   progress(30);
 
   const QString program = QLatin1String(kViewerProgramName);
-  const QString signature = program + QLatin1String(kSignatureSuffix);
-  if (!names.contains(program)) {
+  const QString signatureName = program + QLatin1String(kSignatureSuffix);
+  const ReleaseFile* file = release->Find(program);
+  if (file == nullptr) {
     out.end = UpdateEnd::Failed;
     return out;
   }
   QDir().mkpath(swFolder);
   Staged staged;
-  QStringList wanted{program};
-  if (names.contains(signature)) wanted << signature;
-  for (const QString& name : wanted) {
-    const QString temp = TempPath(swFolder, name);
-    QFile::remove(temp);
-    const FtpResult r = ftp.Download(folder, name, temp, [&](qint64 now, qint64 total) {
-      if (name == program && total > 0) progress(static_cast<int>(30 + 60 * now / total));
-    });
-    if (r != FtpResult::Ok) {
-      out.end = EndOf(r, out);
-      return out;
-    }
-    staged.Add(temp, QDir(swFolder).filePath(name));
+  const QString temp = TempPath(swFolder, program);
+  QByteArray signature;
+  if (!run.FetchVerified(*file, limits.viewerBytes, temp, signature, [&](qint64 now, qint64 total) {
+        if (total > 0) progress(static_cast<int>(30 + 60 * std::min(now, total) / total));
+      }))
+    return out;
+  staged.Add(temp, QDir(swFolder).filePath(program));
+  const QString signatureTemp = TempPath(swFolder, signatureName);
+  QFile::remove(signatureTemp);
+  if (!WriteFile(signatureTemp, signature)) {
+    out.end = UpdateEnd::Failed;
+    return out;
   }
-  // An old signature must never stand for a new program.
-  if (!names.contains(signature)) QFile::remove(QDir(swFolder).filePath(signature));
+  staged.Add(signatureTemp, QDir(swFolder).filePath(signatureName));
+  QFile::setPermissions(temp, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                  QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                  QFileDevice::ExeOther);
   if (!staged.Commit()) {
     out.end = UpdateEnd::Failed;
     return out;
   }
   out.programPath = QDir(swFolder).filePath(program);
   progress(100);
-
-  out.signature = VerifyDetachedSignature(out.programPath, publicKey);
-  const QFileDevice::Permissions readable =
-      QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-  if (out.signature == SignatureCheck::Good) {
-    QFile::setPermissions(out.programPath,
-                          readable | QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther);
-    out.end = UpdateEnd::Done;
-  } else {
-    QFile::setPermissions(out.programPath, readable);
-    out.end = UpdateEnd::Unverified;
-  }
+  out.end = UpdateEnd::Done;
   return out;
-}
-
-QString UnverifiedViewerText(SignatureCheck check, const QString& path, int language) {
-  const bool korean = language == 0;
-  QString why;
-  switch (check) {
-    case SignatureCheck::NoKey:
-      why = korean ? QStringLiteral("업데이트 서명 키가 설정되어 있지 않습니다.")
-                   : QStringLiteral("No key for checking viewer updates is set.");
-      break;
-    case SignatureCheck::Missing:
-      why = korean ? QStringLiteral("받은 뷰어에 서명 파일이 없습니다.")
-                   : QStringLiteral("The downloaded viewer has no signature.");
-      break;
-    default:
-      why = korean ? QStringLiteral("받은 뷰어의 서명이 맞지 않습니다.")
-                   : QStringLiteral("The signature of the downloaded viewer does not match.");
-      break;
-  }
-  const QString kept = korean ? QStringLiteral("파일은 보관되었지만 실행하지 않습니다:")
-                              : QStringLiteral("The file was kept but will not be started:");
-  return QStringLiteral("\n%1\n\n%2\n%3").arg(why, kept, path);
 }
 
 }  // namespace kv

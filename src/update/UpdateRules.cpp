@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace kv {
 namespace {
 
@@ -52,8 +54,8 @@ QString FirmwareMarkerVersion(const QString& name) {
 }
 
 bool IsFirmwareFile(const QString& name) {
-  return name.contains(QLatin1String("boot")) || name.contains(QLatin1String("app")) ||
-         name.contains(QLatin1String("Zuze"));
+  return name == QLatin1String("app.bin") || name == QLatin1String("boot.bin") ||
+         name == QLatin1String("Zuze.img");
 }
 
 bool IsViewerMarker(const QString& name) {
@@ -66,13 +68,45 @@ QString ViewerMarkerVersion(const QString& name) {
   return name.mid(at + ViewerMarkerPrefix().size() + 1, 5);
 }
 
-bool CardVersionIsCurrent(const QString& cardText, const QString& serverVersion) {
-  const QString card = cardText.left(5);
-  return !card.isEmpty() && card == serverVersion;
+std::optional<QList<int>> ParseVersion(const QString& text) {
+  if (text.isEmpty() || text.size() > 32) return std::nullopt;
+  QList<int> parts;
+  for (const QString& part : text.split(u'.')) {
+    if (part.isEmpty() || part.size() > 6) return std::nullopt;
+    for (const QChar c : part)
+      if (c < u'0' || c > u'9') return std::nullopt;
+    parts << part.toInt();
+  }
+  return parts;
 }
 
-bool ViewerVersionIsCurrent(const QString& running, const QString& serverVersion) {
-  return running.right(5) == serverVersion;
+namespace {
+
+// Newer by number, field by field; a missing field counts as 0 ("1.4" equals "1.4.0").
+bool Newer(const QList<int>& a, const QList<int>& b) {
+  for (qsizetype i = 0; i < std::max(a.size(), b.size()); ++i) {
+    const int x = i < a.size() ? a[i] : 0, y = i < b.size() ? b[i] : 0;
+    if (x != y) return x > y;
+  }
+  return false;
+}
+
+bool NeedsVersion(const QString& inUse, const QString& serverVersion) {
+  const std::optional<QList<int>> server = ParseVersion(serverVersion);
+  if (!server) return false;
+  const std::optional<QList<int>> current = ParseVersion(inUse.trimmed());
+  return !current || Newer(*server, *current);
+}
+
+}  // namespace
+
+bool CardNeedsVersion(const QString& cardText, const QString& serverVersion) {
+  return NeedsVersion(cardText.left(5), serverVersion);
+}
+
+bool ViewerNeedsVersion(const QString& running, const QString& serverVersion) {
+  // The whole running version: its last 5 characters only while it is as short as "2.7.0".
+  return NeedsVersion(running, serverVersion);
 }
 
 QString ReadCardFirmwareVersion(char drive) {

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -27,17 +28,28 @@ std::optional<QString> PlainBaseName(const QByteArray& listed);
 // The firmware marker ("…Kestrivane_FW…"): its version is the 5 characters from position 14.
 bool IsFirmwareMarker(const QString& name);
 QString FirmwareMarkerVersion(const QString& name);
-// A firmware file: a name containing "boot", "app" or "Zuze".
+// A firmware file: one of the names the camera installs from the card's root ("app.bin",
+// "boot.bin", "Zuze.img"); nothing else from the server goes onto the card.
 bool IsFirmwareFile(const QString& name);
 // The viewer marker ("…A_Kestrivane_Viewer…"): its version is the 5 characters after the
 // prefix and one separator character.
 bool IsViewerMarker(const QString& name);
 QString ViewerMarkerVersion(const QString& name);
 
-// Whether a version read from the card or the running viewer equals the server's: the first 5
-// characters of the card's text, the last 5 of the viewer's. An empty card version never does.
-bool CardVersionIsCurrent(const QString& cardText, const QString& serverVersion);
-bool ViewerVersionIsCurrent(const QString& running, const QString& serverVersion);
+// The most a download may bring, whatever the server says: the viewer program, one firmware file,
+// and the small files (release list, signatures) beside them.
+inline constexpr qint64 kViewerMaxBytes = 512LL * 1024 * 1024;
+inline constexpr qint64 kFirmwareFileMaxBytes = 64LL * 1024 * 1024;
+inline constexpr qint64 kSmallFileMaxBytes = 64LL * 1024;
+
+// A version as dot-separated decimal numbers ("2.7.0"); nothing for any other text.
+std::optional<QList<int>> ParseVersion(const QString& text);
+// Whether the server's version is newer than the one in use: the first 5 characters of the
+// card's text, the viewer's own version. A card without a version, or with one that is not a
+// version, takes any valid server version; an equal or older one is never newer, nor is a server
+// version that is not one.
+bool CardNeedsVersion(const QString& cardText, const QString& serverVersion);
+bool ViewerNeedsVersion(const QString& running, const QString& serverVersion);
 
 // The card's firmware version: the first up to 100 bytes of "<card>/Setup/ver.txt" as 8-bit
 // text; empty when there is no card or no file.

@@ -33,7 +33,8 @@ class CaptureTest : public ::testing::Test {
   static void SetUpTestSuite() { qputenv("KESTRIVANE_VLC_ARGS", "--aout=dummy"); }
 
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) GTEST_SKIP() << "ffmpeg is needed";
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+      GTEST_SKIP() << "ffmpeg is needed";
     WriteViewerSettingInt(QLatin1String(setting::kLanguage), 1);
     WriteViewerSetting(QLatin1String(setting::kCaptureFolder), home.File(QStringLiteral("shots")));
     qputenv("KESTRIVANE_DRIVES", ("E=" + home.File(QStringLiteral("card"))).toUtf8());
@@ -70,23 +71,27 @@ class CaptureTest : public ::testing::Test {
   void Play(const QString& path) {
     CTarvikDlg& w = Window();
     w.List().LoadChosenFiles({path});
-    ASSERT_TRUE(WaitFor([&] { return w.Playback().loaded && w.Playback().playing && !w.Playback().busy; }));
+    ASSERT_TRUE(
+        WaitFor([&] { return w.Playback().Loaded() && w.Playback().Playing() && !w.Playback().Busy(); }));
     ASSERT_TRUE(WaitFor([&] {
-      return (!w.Playback().frontPresent || w.FrontArea().FramesShown() > 2) &&
-             (!w.Playback().rearPresent || w.RearArea().FramesShown() > 2);
+      return (!w.Playback().FrontPresent() || w.FrontArea().FramesShown() > 2) &&
+             (!w.Playback().RearPresent() || w.RearArea().FramesShown() > 2);
     }));
   }
 
   bool Playing() {
     CTarvikDlg& w = Window();
-    const auto on = [](PlayerBase& p, bool present) { return !present || p.GetState() == PlayerState::Playing; };
-    return w.Playback().playing && on(w.FrontPlayer(), w.Playback().frontPresent) &&
-           on(w.RearPlayer(), w.Playback().rearPresent);
+    const auto on = [](PlayerBase& p, bool present) {
+      return !present || p.GetState() == PlayerState::Playing;
+    };
+    return w.Playback().Playing() && on(w.FrontPlayer(), w.Playback().FrontPresent()) &&
+           on(w.RearPlayer(), w.Playback().RearPresent());
   }
 
   int Asked(ScriptedPrompts::Asked::Kind kind) const {
-    return static_cast<int>(std::count_if(prompts.asked.begin(), prompts.asked.end(),
-                                          [kind](const ScriptedPrompts::Asked& a) { return a.kind == kind; }));
+    return static_cast<int>(
+        std::count_if(prompts.asked.begin(), prompts.asked.end(),
+                      [kind](const ScriptedPrompts::Asked& a) { return a.kind == kind; }));
   }
 
   TempHome home;
@@ -118,7 +123,7 @@ TEST_F(CaptureTest, CapturesEachChannelAsPngAtTheVideosOwnSizeAndResumes) {
   w.Command(1005);
   ASSERT_TRUE(WaitFor([&] { return w.FrontPlayer().GetState() == PlayerState::Paused; }, 3000));
   EXPECT_EQ(Capture(w.Playback(), w.FrontPlayer(), w.RearPlayer()).TakePictures().size(), 2);
-  EXPECT_FALSE(w.Playback().playing);
+  EXPECT_FALSE(w.Playback().Playing());
   EXPECT_EQ(w.FrontPlayer().GetState(), PlayerState::Paused);
 }
 

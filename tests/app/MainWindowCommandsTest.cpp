@@ -72,7 +72,8 @@ TEST_F(MainWindowCommandsTest, EventLogSearchesTheCardFirst) {
     auto* dialog = qobject_cast<CEventDlg*>(QApplication::activeModalWidget());
     if (!dialog || dialog->IsLoading()) return;
     poll.stop();
-    if (auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("events"))) rows = list->topLevelItemCount();
+    if (auto* list = dialog->findChild<QTreeWidget*>(QStringLiteral("events")))
+      rows = list->topLevelItemCount();
     dialog->close();
   });
   poll.start(5);

@@ -2,10 +2,10 @@
 // that wait for them, and the state it keeps. Real playback is tested with libvlc in
 // PlaybackTest.cpp.
 #include "app/PlayList.h"
+#include "platform/Prompts.h"
 #include "playback/PlaybackControl.h"
 #include "playback/PlaybackView.h"
 #include "playback/WorkingCopies.h"
-#include "platform/Prompts.h"
 #include "recording/RecordingFixture.h"
 #include "settings/TextTable.h"
 #include "support/TempDir.h"
@@ -84,7 +84,7 @@ class PlaybackControlTest : public ::testing::Test {
     OpenSelected();
     rear.ReportPlaying();
     front.ReportPlaying();
-    ASSERT_TRUE(WaitFor([&] { return !control.busy && control.loaded; }));
+    ASSERT_TRUE(WaitFor([&] { return !control.Busy() && control.Loaded(); }));
     log.clear();
   }
 
@@ -106,10 +106,10 @@ TEST_F(PlaybackControlTest, OpensBothAndStartsThemTogetherAtOnePicture) {
   OpenSelected();
   EXPECT_EQ(log, (QStringList{"rear.Open", "front.Open", "rear.Play", "front.Play"}));
   EXPECT_TRUE(rear.muted);
-  EXPECT_TRUE(control.frontPresent && control.rearPresent);
+  EXPECT_TRUE(control.FrontPresent() && control.RearPresent());
   EXPECT_EQ(view.areas, std::make_pair(true, true));
   EXPECT_FALSE(view.playShown);
-  EXPECT_TRUE(control.busy);
+  EXPECT_TRUE(control.Busy());
 
   // Nothing starts until both have reported, whichever comes first; then both are brought to the
   // start and released together, once both show it.
@@ -118,18 +118,18 @@ TEST_F(PlaybackControlTest, OpensBothAndStartsThemTogetherAtOnePicture) {
   EXPECT_TRUE(log.isEmpty());
   rear.ReportPlaying();
   EXPECT_EQ(log, (QStringList{"front.Pause", "rear.Pause", "front.SetTime(0)", "rear.SetTime(0)"}));
-  EXPECT_TRUE(control.busy);
-  ASSERT_TRUE(WaitFor([&] { return !control.busy; }));
+  EXPECT_TRUE(control.Busy());
+  ASSERT_TRUE(WaitFor([&] { return !control.Busy(); }));
   EXPECT_EQ(log.mid(4), (QStringList{"front.Play", "rear.Play"}));
   EXPECT_EQ(front.state, PlayerState::Playing);
   EXPECT_EQ(rear.state, PlayerState::Playing);
   EXPECT_TRUE(control.TimerRunning(TIMER_PLAY_TIME));
   EXPECT_TRUE(control.TimerRunning(TIMER_APPLY_VOLUME));
-  EXPECT_TRUE(control.autoAdvance);
+  EXPECT_TRUE(control.AutoAdvance());
 
   // The rate and the loaded state follow half a second after the open.
-  ASSERT_TRUE(WaitFor([&] { return control.loaded; }));
-  EXPECT_TRUE(control.playing);
+  ASSERT_TRUE(WaitFor([&] { return control.Loaded(); }));
+  EXPECT_TRUE(control.Playing());
   ASSERT_TRUE(WaitFor([&] { return front.volume == 5; }, 3000));
   EXPECT_EQ(rear.volume, -1);  // only the front channel is heard
 }
@@ -142,7 +142,7 @@ TEST_F(PlaybackControlTest, PlayersThatNeverShowTheCommonPictureAreReleasedAfter
   front.ReportPlaying();
   QElapsedTimer clock;
   clock.start();
-  ASSERT_TRUE(WaitFor([&] { return !control.busy; }));
+  ASSERT_TRUE(WaitFor([&] { return !control.Busy(); }));
   EXPECT_GE(clock.elapsed(), kAlignBoundMs * 9 / 10);  // coarse timers may fire up to 5% early
   EXPECT_EQ(front.state, PlayerState::Playing);
   EXPECT_EQ(rear.state, PlayerState::Playing);
@@ -187,19 +187,21 @@ TEST_F(PlaybackControlTest, SeeksBringBothToTheTargetAndResumeOnlyWhenPlaying) {
                               "rear.SetTime(30000)"}));
 }
 
-// STOP right after the pictures appear, before the rate is applied and the pair counts as loaded.
+// STOP right after the pictures appear: the pair counts as loaded from the moment both are
+// released, and nothing started with it brings it back.
 TEST_F(PlaybackControlTest, StopRightAfterTheStartIsNotLost) {
   list.AddPlayItem(Pair(QStringLiteral("20100203_040506")));
   OpenSelected();
   rear.ReportPlaying();
   front.ReportPlaying();
-  ASSERT_TRUE(WaitFor([&] { return !control.busy; }));
-  ASSERT_FALSE(control.loaded);
+  ASSERT_TRUE(WaitFor([&] { return !control.Busy(); }));
+  ASSERT_TRUE(control.Loaded());
+  EXPECT_EQ(control.Phase(), PlaybackPhase::Playing);
   control.StopPlayback();
   EXPECT_EQ(front.state, PlayerState::Stopped);
   EXPECT_EQ(rear.state, PlayerState::Stopped);
-  QTest::qWait(700);  // the rate timer does not bring it back
-  EXPECT_FALSE(control.loaded);
+  QTest::qWait(700);
+  EXPECT_FALSE(control.Loaded());
   EXPECT_TRUE(view.playShown);
 }
 
@@ -216,7 +218,7 @@ TEST_F(PlaybackControlTest, PauseResumeAndStopAreBackToBack) {
   log.clear();
   control.StopPlayback();
   EXPECT_EQ(log, (QStringList{"front.Stop", "rear.Stop"}));
-  EXPECT_FALSE(control.loaded);
+  EXPECT_FALSE(control.Loaded());
   EXPECT_EQ(info.sampleCount, 0);
   EXPECT_TRUE(view.playShown);
   EXPECT_FALSE(control.TimerRunning(TIMER_PLAY_TIME));
@@ -231,7 +233,7 @@ TEST_F(PlaybackControlTest, RateLadderVolumeLimitsAndRateStepsBackToBack) {
   for (const auto& [up, expected] : steps) {
     up ? control.RateUp() : control.RateDown();
     ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
-    EXPECT_EQ(control.playRate, expected);
+    EXPECT_EQ(control.Rate(), expected);
     EXPECT_EQ(front.rate, expected);
     EXPECT_EQ(rear.rate, expected);
   }
@@ -244,7 +246,7 @@ TEST_F(PlaybackControlTest, RateLadderVolumeLimitsAndRateStepsBackToBack) {
   control.OnSliderMoved(5000);
   ASSERT_TRUE(control.StepPending());
   control.RateUp();
-  EXPECT_EQ(control.playRate, 0.5f);
+  EXPECT_EQ(control.Rate(), 0.5f);
   EXPECT_EQ(front.rate, 0.25f);
   EXPECT_EQ(rear.rate, 0.25f);
   ASSERT_TRUE(WaitFor([&] { return !control.StepPending(); }));
@@ -252,14 +254,14 @@ TEST_F(PlaybackControlTest, RateLadderVolumeLimitsAndRateStepsBackToBack) {
   EXPECT_EQ(front.rate, 0.5f);
   EXPECT_EQ(rear.rate, 0.5f);
 
-  control.volumeLevel = 9;
+  control.SetVolumeLevel(9);
   control.VolumeUp();
   control.VolumeUp();
-  EXPECT_EQ(control.volumeLevel, 10);
-  control.volumeLevel = 1;
+  EXPECT_EQ(control.Volume(), 10);
+  control.SetVolumeLevel(1);
   control.VolumeDown();
   control.VolumeDown();
-  EXPECT_EQ(control.volumeLevel, 0);
+  EXPECT_EQ(control.Volume(), 0);
   EXPECT_EQ(front.volume, 0);
 }
 
@@ -270,10 +272,10 @@ TEST_F(PlaybackControlTest, TheTimeDisplayFollowsThePlayerThroughItsTimer) {
   StartBoth();
   front.time = 30000;
   ASSERT_TRUE(WaitFor([&] { return view.slider == 5000; }, 2500));
-  EXPECT_EQ(control.elapsedText, QStringLiteral("00:30"));
-  EXPECT_EQ(control.totalText, QStringLiteral("01:00"));
+  EXPECT_EQ(control.ElapsedText(), QStringLiteral("00:30"));
+  EXPECT_EQ(control.TotalText(), QStringLiteral("01:00"));
   front.time = 61000 - 1000;
-  ASSERT_TRUE(WaitFor([&] { return control.elapsedText == QStringLiteral("01:00"); }, 2500));
+  ASSERT_TRUE(WaitFor([&] { return control.ElapsedText() == QStringLiteral("01:00"); }, 2500));
 }
 
 TEST_F(PlaybackControlTest, EndOfFilePlaysTheNextRowAndTheLastReturnsToIdle) {
@@ -286,12 +288,12 @@ TEST_F(PlaybackControlTest, EndOfFilePlaysTheNextRowAndTheLastReturnsToIdle) {
     return front.opened == copies.FrontWorkPath() && front.state == PlayerState::Playing &&
            list.GetSelectedItem() == 1;
   }));
-  EXPECT_TRUE(control.frontPath.endsWith(QStringLiteral("drf0_20100203_040606.mp4")));
+  EXPECT_TRUE(control.FrontPath().endsWith(QStringLiteral("drf0_20100203_040606.mp4")));
   rear.ReportPlaying();
   front.ReportPlaying();
-  ASSERT_TRUE(WaitFor([&] { return control.loaded && !control.busy; }));
+  ASSERT_TRUE(WaitFor([&] { return control.Loaded() && !control.Busy(); }));
   front.ReportEnd();
-  ASSERT_TRUE(WaitFor([&] { return !control.loaded && view.playShown; }));
+  ASSERT_TRUE(WaitFor([&] { return !control.Loaded() && view.playShown; }));
   EXPECT_FALSE(view.transportPlaying);
 }
 
@@ -303,7 +305,7 @@ TEST_F(PlaybackControlTest, ABrokenRowIsSkippedWithTheIllegalFileMessage) {
   control.PlayCurrent();
   ASSERT_TRUE(WaitFor([&] { return list.GetSelectedItem() == 2 && front.state == PlayerState::Playing; }));
   EXPECT_TRUE(prompts.MessageTexts().join(u'|').contains(QStringLiteral("\nThe file is illegal file.")));
-  EXPECT_TRUE(control.frontPath.endsWith(QStringLiteral("drf0_20100203_040706.mp4")));
+  EXPECT_TRUE(control.FrontPath().endsWith(QStringLiteral("drf0_20100203_040706.mp4")));
 }
 
 TEST_F(PlaybackControlTest, ALoneRearRecordingPlaysAndEndsByItself) {
@@ -313,13 +315,13 @@ TEST_F(PlaybackControlTest, ALoneRearRecordingPlaysAndEndsByItself) {
   list.AddPlayItem(home.File(QStringLiteral("card/drf1_20100203_040506.mp4")));
   control.PlayCurrent();
   ASSERT_TRUE(WaitFor([&] { return rear.state == PlayerState::Playing; }));
-  EXPECT_FALSE(control.frontPresent);
+  EXPECT_FALSE(control.FrontPresent());
   EXPECT_EQ(front.opened, QString());
   rear.ReportPlaying();
   EXPECT_EQ(rear.state, PlayerState::Playing);  // started by its own report
-  ASSERT_TRUE(WaitFor([&] { return control.loaded; }));
+  ASSERT_TRUE(WaitFor([&] { return control.Loaded(); }));
   rear.ReportEnd();
-  ASSERT_TRUE(WaitFor([&] { return !control.loaded; }));
+  ASSERT_TRUE(WaitFor([&] { return !control.Loaded(); }));
 }
 
 TEST_F(PlaybackControlTest, PlayersThatNeverPlayFailTheOpen) {
@@ -327,7 +329,7 @@ TEST_F(PlaybackControlTest, PlayersThatNeverPlayFailTheOpen) {
   OpenSelected();
   rear.ReportPlaying();  // the front never reports
   ASSERT_TRUE(
-      WaitFor([&] { return !control.loaded && !control.busy && view.playShown; }, kOpenTimeoutMs + 3000));
+      WaitFor([&] { return !control.Loaded() && !control.Busy() && view.playShown; }, kOpenTimeoutMs + 3000));
   EXPECT_TRUE(prompts.MessageTexts().join(u'|').contains(QStringLiteral("illegal file")));
   EXPECT_EQ(front.state, PlayerState::Stopped);
 
@@ -347,7 +349,7 @@ TEST_F(PlaybackControlTest, AVideoEngineThatCannotStartIsSaidOnce) {
   control.PlayCurrent();
   EXPECT_EQ(prompts.MessageTexts(),
             QStringList{QStringLiteral("\nThe video engine could not start: no plug-ins found\n")});
-  EXPECT_FALSE(control.busy);
+  EXPECT_FALSE(control.Busy());
   EXPECT_TRUE(front.opened.isEmpty());
 }
 
@@ -359,12 +361,12 @@ TEST_F(PlaybackControlTest, CommandsDuringAnOpenFollowOneRule) {
   list.Select(0);
   copies.SetCopyThrottle(100);
   control.PlayCurrent();
-  ASSERT_TRUE(control.busy);
+  ASSERT_TRUE(control.Busy());
   control.OnSliderMoving(3000);
   control.OnSliderMoved(3000);
   control.Pause();
   control.PlayCurrent();
-  EXPECT_TRUE(control.busy);
+  EXPECT_TRUE(control.Busy());
   ASSERT_TRUE(WaitFor([&] { return front.state == PlayerState::Playing; }));
   EXPECT_EQ(front.opened, copies.FrontWorkPath());
   EXPECT_FALSE(view.playShown);
@@ -376,27 +378,27 @@ TEST_F(PlaybackControlTest, CommandsDuringAnOpenFollowOneRule) {
   front.ReportPlaying();  // late report of the first open
   rear.ReportPlaying();
   ASSERT_TRUE(WaitFor(
-      [&] { return front.state == PlayerState::Playing && control.frontPath.endsWith("040606.mp4"); }));
+      [&] { return front.state == PlayerState::Playing && control.FrontPath().endsWith("040606.mp4"); }));
   rear.ReportPlaying();
   front.ReportPlaying();
-  ASSERT_TRUE(WaitFor([&] { return control.loaded && !control.busy; }, 4000));
+  ASSERT_TRUE(WaitFor([&] { return control.Loaded() && !control.Busy(); }, 4000));
   ASSERT_TRUE(WaitFor([&] { return !copies.Status().running; }, 10000));
-  EXPECT_EQ(TempHome::Read(copies.FrontWorkPath()), TempHome::Read(control.frontPath));
+  EXPECT_EQ(TempHome::Read(copies.FrontWorkPath()), TempHome::Read(control.FrontPath()));
 
   // A card pulled while the next pair is prepared: the open ends at once.
   list.Select(0);
   control.OnPlayRequested();
-  ASSERT_TRUE(control.busy);
+  ASSERT_TRUE(control.Busy());
   control.CardRemoved(home.File(QStringLiteral("card")));
-  EXPECT_FALSE(control.busy);
-  EXPECT_FALSE(control.loaded);
+  EXPECT_FALSE(control.Busy());
+  EXPECT_FALSE(control.Loaded());
   EXPECT_TRUE(view.playShown);
   QTest::qWait(300);
   EXPECT_NE(front.state, PlayerState::Playing);
 
   // CLOSE while an open is pending is not refused: the open is cancelled and the copies go.
   control.PlayCurrent();
-  ASSERT_TRUE(control.busy);
+  ASSERT_TRUE(control.Busy());
   EXPECT_TRUE(control.ExitSequence());
   EXPECT_FALSE(QFile::exists(copies.FrontWorkPath()));
 }
@@ -415,8 +417,8 @@ TEST_F(PlaybackControlTest, ACopyWhoseSourceStopsAnsweringEndsThePlayThrough) {
   control.PlayCurrent();
   ASSERT_TRUE(WaitFor(
       [&] { return prompts.MessageTexts().join(u'|').contains(QStringLiteral("Can't open file.")); }, 5000));
-  EXPECT_FALSE(control.busy);
-  EXPECT_FALSE(control.loaded);
+  EXPECT_FALSE(control.Busy());
+  EXPECT_FALSE(control.Loaded());
   EXPECT_TRUE(view.playShown);
   QTest::qWait(300);
   EXPECT_EQ(list.GetSelectedItem(), 0);  // the next row is not tried
@@ -463,7 +465,7 @@ TEST_F(PlaybackControlTest, AMoveBeyondTheCopiesWaitsForThemWithBothPaused) {
 TEST_F(PlaybackControlTest, PlayersThatDriftApartAreBroughtBackToOneTime) {
   list.AddPlayItem(SlowPair(home, copies));
   StartBoth();
-  ASSERT_TRUE(WaitFor([&] { return control.playing; }));
+  ASSERT_TRUE(WaitFor([&] { return control.Playing(); }));
   ASSERT_TRUE(control.TimerRunning(TIMER_DRIFT_WATCH));
   front.time = 20000;
   rear.time = 20000 + kDriftMs - 100;

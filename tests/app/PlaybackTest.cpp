@@ -38,7 +38,8 @@ class PlaybackTest : public ::testing::Test {
   static void SetUpTestSuite() { qputenv("KESTRIVANE_VLC_ARGS", "--aout=dummy"); }
 
   void SetUp() override {
-    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty()) KV_SKIP_OR_FAIL_IN_CI("ffmpeg is needed");
+    if (QStandardPaths::findExecutable(QStringLiteral("ffmpeg")).isEmpty())
+      KV_SKIP_OR_FAIL_IN_CI("ffmpeg is needed");
     // The window applies the stored language when it starts.
     WriteViewerSettingInt(QStringLiteral("LANGUAGE"), 1);
     qputenv("KESTRIVANE_DRIVES", ("E=" + home.File(QStringLiteral("card"))).toUtf8());
@@ -79,7 +80,7 @@ class PlaybackTest : public ::testing::Test {
   bool BothPlaying() {
     CTarvikDlg& w = Window();
     return w.FrontPlayer().GetState() == PlayerState::Playing &&
-           w.RearPlayer().GetState() == PlayerState::Playing && !w.Playback().busy;
+           w.RearPlayer().GetState() == PlayerState::Playing && !w.Playback().Busy();
   }
 
   QString Messages() const { return prompts.MessageTexts().join(u'|'); }
@@ -99,10 +100,10 @@ TEST_F(PlaybackTest, PlaysPausesSeeksAndChangesRateOnBothPlayers) {
   // The stored language reaches the list the window made.
   EXPECT_EQ(w.List().Model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("NO."));
   w.List().LoadChosenFiles({front});  // plays the first row a second later
-  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().loaded; }));
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().Loaded(); }));
   ASSERT_TRUE(WaitFor([&] { return w.FrontArea().FramesShown() > 0 && w.RearArea().FramesShown() > 0; }));
-  ASSERT_TRUE(WaitFor([&] { return w.Playback().elapsedText != QStringLiteral("00:00"); }, 4000));
-  EXPECT_EQ(w.Playback().totalText, QStringLiteral("00:20"));
+  ASSERT_TRUE(WaitFor([&] { return w.Playback().ElapsedText() != QStringLiteral("00:00"); }, 4000));
+  EXPECT_EQ(w.Playback().TotalText(), QStringLiteral("00:20"));
 
   w.Command(1005);  // PAUSE
   ASSERT_TRUE(WaitFor(
@@ -128,7 +129,7 @@ TEST_F(PlaybackTest, PlaysPausesSeeksAndChangesRateOnBothPlayers) {
   // Quick presses while the pair is brought back into step: the value follows every press, the
   // players get the last one.
   for (int i = 0; i < 7; ++i) w.Command(1019);
-  EXPECT_EQ(w.Playback().playRate, 0.125f);
+  EXPECT_EQ(w.Playback().Rate(), 0.125f);
   ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
   EXPECT_EQ(w.FrontPlayer().GetRate(), 0.125f);
   EXPECT_EQ(w.RearPlayer().GetRate(), 0.125f);
@@ -141,10 +142,10 @@ TEST_F(PlaybackTest, TheListPlaysThroughAndSkipsABrokenFile) {
   const QString last = Pair(15, 4, {}, 2);
   CTarvikDlg& w = Window();
   w.List().LoadChosenFiles({last, broken, first});
-  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().frontPath == first; }));
-  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().frontPath == last; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().FrontPath() == first; }));
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().FrontPath() == last; }, 20000));
   EXPECT_TRUE(Messages().contains(QStringLiteral("\nThe file is illegal file.")));
-  ASSERT_TRUE(WaitFor([&] { return !w.Playback().loaded && w.Button(1004)->isVisible(); }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return !w.Playback().Loaded() && w.Button(1004)->isVisible(); }, 15000));
 }
 
 TEST_F(PlaybackTest, ALoneRearRecordingPlays) {
@@ -154,8 +155,8 @@ TEST_F(PlaybackTest, ALoneRearRecordingPlays) {
   CTarvikDlg& w = Window();
   w.List().LoadChosenFiles({rear});
   ASSERT_TRUE(
-      WaitFor([&] { return w.RearPlayer().GetState() == PlayerState::Playing && !w.Playback().busy; }));
-  EXPECT_FALSE(w.Playback().frontPresent);
+      WaitFor([&] { return w.RearPlayer().GetState() == PlayerState::Playing && !w.Playback().Busy(); }));
+  EXPECT_FALSE(w.Playback().FrontPresent());
   EXPECT_TRUE(w.FrontArea().Absent());
   ASSERT_TRUE(WaitFor([&] { return w.RearArea().FramesShown() > 0; }));
 }
@@ -175,7 +176,7 @@ TEST_F(PlaybackTest, AnEncryptedPairAsksOnceForItsPassword) {
   EXPECT_EQ(passwordWindows(), 2);  // the input window, then the re-input window
 
   w.List().LoadChosenFiles({again});
-  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().frontPath == again; }));
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().FrontPath() == again; }));
   EXPECT_EQ(passwordWindows(), 2);  // the same password is not asked again
 
   // A user who gives up gets no picture and no message box, and the list stops there: the next
@@ -184,10 +185,10 @@ TEST_F(PlaybackTest, AnEncryptedPairAsksOnceForItsPassword) {
   const QString another = Pair(18, 26, "9999", 2);
   prompts.passwordAnswers = {std::nullopt, std::nullopt};
   w.List().LoadChosenFiles({other, another});
-  ASSERT_TRUE(WaitFor([&] { return passwordWindows() == 4 && !w.Playback().busy; }));
+  ASSERT_TRUE(WaitFor([&] { return passwordWindows() == 4 && !w.Playback().Busy(); }));
   QTest::qWait(1500);
   EXPECT_EQ(passwordWindows(), 4);
-  EXPECT_FALSE(w.Playback().loaded);
+  EXPECT_FALSE(w.Playback().Loaded());
   EXPECT_EQ(w.List().GetSelectedItem(), 0);
   EXPECT_TRUE(w.Button(1004)->isVisible());
 }
@@ -199,16 +200,16 @@ TEST_F(PlaybackTest, PullingTheCardInUseStopsPlaybackOtherCardsChangeNothing) {
           ("E=" + home.File(QStringLiteral("card")) + ",G=" + home.File(QStringLiteral("other"))).toUtf8());
   CTarvikDlg& w = Window();
   w.List().LoadChosenFiles({front});
-  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().loaded; }));
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().Loaded(); }));
 
   QDir(home.File(QStringLiteral("other"))).removeRecursively();
   ASSERT_TRUE(WaitFor([&] { return Messages().contains(QStringLiteral("Searching SD memory")); }, 4000));
-  EXPECT_TRUE(w.Playback().loaded);
+  EXPECT_TRUE(w.Playback().Loaded());
   EXPECT_EQ(w.List().RowCount(), 1);
 
   QDir(home.File(QStringLiteral("card"))).rename(QStringLiteral("Verizivi"), QStringLiteral("gone"));
   QDir(home.File(QStringLiteral("card"))).removeRecursively();
-  ASSERT_TRUE(WaitFor([&] { return !w.Playback().loaded; }, 6000));
+  ASSERT_TRUE(WaitFor([&] { return !w.Playback().Loaded(); }, 6000));
   EXPECT_EQ(w.List().RowCount(), 0);
   EXPECT_TRUE(w.Button(1004)->isVisible());
 }
@@ -220,9 +221,9 @@ TEST_F(PlaybackTest, ThePulledCardsRowsGoWhateverIsPlaying) {
       home.Write(QStringLiteral("kept/drf0_20261114_081500.mp4"), TempHome::Read(front));
   CTarvikDlg& w = Window();
   w.List().LoadChosenFiles({front, elsewhere});
-  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().loaded; }));
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().Loaded(); }));
   w.Command(1003);  // STOP
-  ASSERT_FALSE(w.Playback().loaded);
+  ASSERT_FALSE(w.Playback().Loaded());
   ASSERT_EQ(w.List().RowCount(), 2);
   QDir(home.File(QStringLiteral("card"))).removeRecursively();
   ASSERT_TRUE(WaitFor([&] { return w.List().RowCount() == 1; }, 6000));
@@ -245,8 +246,10 @@ void PlaybackTest::ExpectSameFrame(int copySeconds) {
   CTarvikDlg& w = Window();
   if (copySeconds > 0) w.Copies().SetCopyRate(QFileInfo(front).size() / copySeconds);
   int f = -1, r = -1;
-  QObject::connect(&w.FrontPlayer(), &PlayerBase::FrameReady, &w, [&](const QImage& i) { f = ReadFrameCode(i); });
-  QObject::connect(&w.RearPlayer(), &PlayerBase::FrameReady, &w, [&](const QImage& i) { r = ReadFrameCode(i); });
+  QObject::connect(&w.FrontPlayer(), &PlayerBase::FrameReady, &w,
+                   [&](const QImage& i) { f = ReadFrameCode(i); });
+  QObject::connect(&w.RearPlayer(), &PlayerBase::FrameReady, &w,
+                   [&](const QImage& i) { r = ReadFrameCode(i); });
   // The median difference over `ms`, from 300 ms after the step; the worst goes into the message.
   int worst = 0;
   const auto median = [&](int ms) {
@@ -264,7 +267,7 @@ void PlaybackTest::ExpectSameFrame(int copySeconds) {
     return diffs[diffs.size() / 2];
   };
   w.List().LoadChosenFiles({front});
-  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().loaded; }));
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().Loaded(); }));
   EXPECT_LE(median(1000), 2) << "after PLAY; worst " << worst;
   w.Playback().OnSliderMoved(5000);
   ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
@@ -285,7 +288,8 @@ void PlaybackTest::ExpectSameFrame(int copySeconds) {
     EXPECT_LE(median(1000), 2 * 2) << "seek to " << pos << " at ×2; worst " << worst;
     // 20 s at 30 frames a second; 1.3 s at ×2 after the move the front is well past its frame.
     const int target = pos * 600 / 10000;
-    EXPECT_GT(f, target + 10) << "the front picture stood still after the seek to frame " << target << ": " << f;
+    EXPECT_GT(f, target + 10) << "the front picture stood still after the seek to frame " << target << ": "
+                              << f;
   }
 }
 
@@ -330,8 +334,8 @@ TEST_F(PlaybackTest, AStalledSourceFailsTheOpenAndTheWindowStillCloses) {
   w.Playback().SetCopyStallTimeout(800);
   w.List().LoadChosenFiles({front});
   ASSERT_TRUE(WaitFor([&] { return Messages().contains(QStringLiteral("Can't open file.")); }, 8000));
-  EXPECT_FALSE(w.Playback().busy);
-  EXPECT_FALSE(w.Playback().loaded);
+  EXPECT_FALSE(w.Playback().Busy());
+  EXPECT_FALSE(w.Playback().Loaded());
   QElapsedTimer clock;
   clock.start();
   EXPECT_TRUE(w.close());
@@ -346,7 +350,7 @@ TEST_F(PlaybackTest, TheDashboardFollowsThePlayingRecording) {
              "G_Sensor_X=-1.2\r\nG_Sensor_Y=0.1\r\nG_Sensor_Z=0.0\r\n");
   CTarvikDlg& w = Window();
   w.List().LoadChosenFiles({front});
-  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().loaded; }));
+  ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().Loaded(); }));
   w.Command(1005);  // paused, so the picture holds still for the checks
   ASSERT_TRUE(WaitFor([&] { return w.FrontPlayer().GetState() == PlayerState::Paused; }, 3000));
   const double seconds = static_cast<double>(w.FrontPlayer().GetTime()) / 1000.0 + 0.001;
@@ -368,7 +372,7 @@ TEST_F(PlaybackTest, TheDashboardFollowsThePlayingRecording) {
   EXPECT_GT(red, 50);
   EXPECT_FALSE(w.DashLabel(1189)->text().isEmpty());
   EXPECT_FALSE(w.DashLabel(1191)->text().isEmpty());
-  ASSERT_EQ(w.Playback().hasMetadata, true);
+  ASSERT_EQ(w.Playback().HasMetadata(), true);
   const std::optional<int> mark = EventMarkerX(2, w.FrontPlayer().GetLength());
   ASSERT_TRUE(mark);
   const QImage markPlace = shot.copy(*mark, 415, 18, 16);

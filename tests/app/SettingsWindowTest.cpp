@@ -24,7 +24,8 @@ TEST(SettingsWindowTest, SavingAnotherLanguageSwitchesTheMainWindowAtOnce) {
   ScriptedPrompts prompts;
   ScopedPrompts scope(prompts);
   WriteViewerSettingInt(QLatin1String(setting::kLanguage), 0);
-  CTarvikDlg window(std::make_unique<CVideoPlayer>(Channel::Front), std::make_unique<CVideoPlayer>(Channel::Rear));
+  CTarvikDlg window(std::make_unique<CVideoPlayer>(Channel::Front),
+                    std::make_unique<CVideoPlayer>(Channel::Rear));
   int reloads = 0;
   QObject::connect(&window, &CTarvikDlg::LanguageChanged, [&] { ++reloads; });
   const auto header = [&](int c) { return window.List().Model()->headerData(c, Qt::Horizontal).toString(); };
@@ -34,7 +35,8 @@ TEST(SettingsWindowTest, SavingAnotherLanguageSwitchesTheMainWindowAtOnce) {
   EXPECT_EQ(window.List().Model()->item(0, PlayList::kColType)->text(), TextEntry(138, 0));
 
   const auto save = [&](int language) {
-    CEnvSet settings(window.Playback().volumeLevel, [&](bool changed) { window.ApplySettings(changed); }, &window);
+    CEnvSet settings(
+        window.Playback().Volume(), [&](bool changed) { window.ApplySettings(changed); }, &window);
     settings.findChild<QComboBox*>(QStringLiteral("language"))->setCurrentIndex(language);
     settings.OnSave();
   };

@@ -18,9 +18,9 @@ TEST(FileNamesTest, RecordingNameRules) {
       {u"drf0_20100102_030405_.mp4", 0, 0, 0},  // 25 characters
       {u"drf0_20100102_03040.mp4", 0, 0, 0},    // 23 characters
       {u"drf0_20100102_030405.avi", 0, 0, 0},
-      {u"drf0_20100102_0304051234", 0, 0, 0},   // no extension, right length
+      {u"drf0_20100102_0304051234", 0, 0, 0},  // no extension, right length
       {u"drf2_20100102_030405.mp4", 0, 0, 0},
-      {u"DRF0_20100102_030405.MP4", 0, 0, 0},   // the camera writes lower case only
+      {u"DRF0_20100102_030405.MP4", 0, 0, 0},  // the camera writes lower case only
       {u"drf0_20100102_030405.MP4", 0, 0, 0},
       {u"", 0, 0, 0},
   };
@@ -39,6 +39,24 @@ TEST(FileNamesTest, TextFileNames) {
   EXPECT_EQ(IsTextFileName(u"event.TXT"), 0);
   EXPECT_EQ(IsTextFileName(u"tx"), 0);
   EXPECT_EQ(IsTextFileName(u""), 0);
+}
+
+// The rear recording of a front one: only the file name changes, a folder named like a recording
+// stays as it is.
+TEST(FileNamesTest, RearRecordingPathChangesTheFileNameOnly) {
+  const struct {
+    const char* path;
+    const char* rear;
+  } cases[] = {
+      {"/card/drf0_20100203_040506.mp4", "/card/drf1_20100203_040506.mp4"},
+      {"/drf0_trip/drf0_20100203_040506.mp4", "/drf0_trip/drf1_20100203_040506.mp4"},
+      {"drf0_20100203_040506.mp4", "drf1_20100203_040506.mp4"},
+      {"/drf0_trip/drf1_20100203_040506.mp4", ""},  // a rear recording has none
+      {"/card/clip.mp4", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(RearRecordingPath(QString::fromUtf8(c.path)), QString::fromUtf8(c.rear)) << c.path;
+  }
 }
 
 TEST(FileNamesTest, KeyIsTheLast24CharactersOfAPath) {

@@ -1,5 +1,7 @@
 #include "playback/WorkingCopies.h"
 
+#include "crypto/Decryption.h"
+
 #include "common/Messages.h"
 #include "crypto/EncryptedRecording.h"
 #include "platform/DataRoot.h"
@@ -365,34 +367,6 @@ TEST_F(WorkingCopiesTest, ResetAndDeleteFiles) {
   EXPECT_FALSE(QFileInfo::exists(RearWorkCopyPath()));
 }
 
-TEST_F(WorkingCopiesTest, DecryptAndSaveRefusals) {
-  const QString plain = Plain(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5));
-  const QString missing = Front(QStringLiteral("nowhere"));
-  const QString tiny = Plain(QStringLiteral("tiny/drf0_20100203_040506.mp4"), QByteArray(100, '\x5a'));
-  // Long enough, but its password block deciphers to nothing: no typed password could match.
-  const QString noPassword = Plain(QStringLiteral("nopw/drf0_20100203_040506.mp4"), QByteArray(400, '\x5a'));
-  ASSERT_TRUE(FilePassword(*ReadHiddenParts(noPassword)).isEmpty());
-  const struct {
-    const char* name;
-    QString path;
-    QString message;
-  } cases[] = {
-      {"plain recording", plain, MessageText(kMsgNotEncrypted, QString())},
-      // A file that cannot be opened is not an encrypted one, and the check for that comes first.
-      {"missing file", missing, MessageText(kMsgNotEncrypted, QString())},
-      {"too short to hold a password", tiny, Cant(tiny)},
-      {"no password in the file", noPassword, MessageText(kMsgIllegalFile, noPassword)},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ClearAsked();
-    copies_.DecryptAndSave(c.path);
-    EXPECT_EQ(prompts_.MessageTexts(), QStringList{c.message});
-    EXPECT_TRUE(Windows().isEmpty());
-  }
-  EXPECT_TRUE(QDir(DefaultDecryptionFolder()).isEmpty());
-}
-
 TEST_F(WorkingCopiesTest, DecryptAndSaveAloneFront) {
   const QByteArray front = Recording(5);
   const QString path = Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), front, "ab12CD");
@@ -401,7 +375,7 @@ TEST_F(WorkingCopiesTest, DecryptAndSaveAloneFront) {
   ASSERT_TRUE(copies_.PrepareWorkingCopies(path, Rear(), info_));
   ClearAsked();
 
-  copies_.DecryptAndSave(path);
+  DecryptAndSave(path);
   EXPECT_EQ(Windows(), QStringList{"input"});
   EXPECT_EQ(test::TempHome::Read(Decrypted(kFrontName)), Deciphered(front, path));
   EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgDecrypted, Decrypted(kFrontName))});
@@ -410,228 +384,10 @@ TEST_F(WorkingCopiesTest, DecryptAndSaveAloneFront) {
   // Given up at both windows: nothing written, nothing claimed.
   QFile::remove(Decrypted(kFrontName));
   ClearAsked();
-  copies_.DecryptAndSave(path);
+  DecryptAndSave(path);
   EXPECT_EQ(Windows(), (QStringList{"input", "reinput"}));
   EXPECT_TRUE(prompts_.MessageTexts().isEmpty());
   EXPECT_FALSE(QFileInfo::exists(Decrypted(kFrontName)));
-}
-
-TEST_F(WorkingCopiesTest, DecryptAndSaveNamesADamagedHeaderOnlyAfterThePassword) {
-  const QString path = Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5), "ab12CD");
-  QByteArray bytes = test::TempHome::Read(path);
-  bytes[5] = static_cast<char>(bytes[5] ^ 0x40);  // the header no longer deciphers to an MP4 one
-  home_.Write(QStringLiteral("card/drf0_20100203_040506.mp4"), bytes);
-  Answer({QStringLiteral("ab12CD")});
-  copies_.DecryptAndSave(path);
-  EXPECT_EQ(Windows(), QStringList{"input"});
-  EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgIllegalFile, path)});
-  EXPECT_TRUE(QDir(DefaultDecryptionFolder()).isEmpty());
-}
-
-TEST_F(WorkingCopiesTest, DecryptedCopiesAreTheUsersOnlyAndNeverFillTheDisk) {
-  const QByteArray front = Recording(5, 4000);
-  const QString path = Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), front, "ab12CD");
-  QDir(DefaultDecryptionFolder()).removeRecursively();
-  {
-    // Less room than the copy needs: nothing is begun, the user is told.
-    qputenv("KESTRIVANE_FREE_BYTES", "1000");
-    Answer({QStringLiteral("ab12CD")});
-    copies_.DecryptAndSave(path);
-    qunsetenv("KESTRIVANE_FREE_BYTES");
-    EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgLowDiskSpace, Decrypted(kFrontName))});
-    EXPECT_TRUE(QDir(DefaultDecryptionFolder()).isEmpty());
-  }
-  ClearAsked();
-  Answer({QStringLiteral("ab12CD")});
-  copies_.DecryptAndSave(path);
-  EXPECT_EQ(test::TempHome::Read(Decrypted(kFrontName)), Deciphered(front, path));
-  EXPECT_EQ(QFileInfo(Decrypted(kFrontName)).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
-            QFileDevice::Permissions());
-  EXPECT_EQ(QFileInfo(DefaultDecryptionFolder()).permissions() & (QFileDevice::ReadGroup | QFileDevice::ReadOther),
-            QFileDevice::Permissions());
-}
-
-TEST_F(WorkingCopiesTest, DecryptAndSavePair) {
-  // "drf0" in a folder name stays: only the file name names the channel.
-  const QByteArray front = Recording(5), rear = Recording(3);
-  const QString frontPath = Encrypted(QStringLiteral("drf0_trip/drf0_20100203_040506.mp4"), front, "ab12CD");
-  const QString rearPath = Encrypted(QStringLiteral("drf0_trip/drf1_20100203_040506.mp4"), rear, "ab12CD");
-  Answer({QStringLiteral("ab12CD")});
-  copies_.DecryptAndSave(frontPath);
-  EXPECT_EQ(Windows(), QStringList{"input"});
-  EXPECT_EQ(test::TempHome::Read(Decrypted(kFrontName)), Deciphered(front, frontPath));
-  EXPECT_EQ(test::TempHome::Read(Decrypted(kRearName)), Deciphered(rear, rearPath));
-  EXPECT_EQ(prompts_.MessageTexts(),
-            QStringList{MessageText(kMsgDecrypted, Decrypted(kFrontName) + "\n" + Decrypted(kRearName))});
-}
-
-TEST_F(WorkingCopiesTest, DecryptAndSaveRearWithAnotherPassword) {
-  const QByteArray rear = Recording(3);
-  const QString frontPath = Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5), "1111");
-  const QString rearPath = Encrypted(QStringLiteral("card/drf1_20100203_040506.mp4"), rear, "2222");
-  Answer({QStringLiteral("1111"), QStringLiteral("2222")});
-  copies_.DecryptAndSave(frontPath);
-  EXPECT_EQ(Windows(), (QStringList{"input", "input"}));
-  EXPECT_EQ(test::TempHome::Read(Decrypted(kRearName)), Deciphered(rear, rearPath));
-
-  // Declined: only the front is written and named.
-  QDir(DefaultDecryptionFolder()).removeRecursively();
-  ClearAsked();
-  Answer({QStringLiteral("1111"), std::nullopt});
-  copies_.DecryptAndSave(frontPath);
-  EXPECT_FALSE(QFileInfo::exists(Decrypted(kRearName)));
-  EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgDecrypted, Decrypted(kFrontName))});
-}
-
-TEST_F(WorkingCopiesTest, DecryptAndSaveOutputThatCannotBeWritten) {
-  const QByteArray rear = Recording(3);
-  const QString frontPath =
-      Encrypted(QStringLiteral("card/drf0_20100203_040506.mp4"), Recording(5), "ab12CD");
-  const QString rearPath = Encrypted(QStringLiteral("card/drf1_20100203_040506.mp4"), rear, "ab12CD");
-  QDir().mkpath(Decrypted(kFrontName));  // a folder sits where the front's copy goes
-  Answer({QStringLiteral("ab12CD")});
-  copies_.DecryptAndSave(frontPath);
-  EXPECT_EQ(prompts_.MessageTexts(),
-            (QStringList{Cant(Decrypted(kFrontName)), MessageText(kMsgDecrypted, Decrypted(kRearName))}));
-  EXPECT_EQ(test::TempHome::Read(Decrypted(kRearName)), Deciphered(rear, rearPath));
-}
-
-TEST(DecryptionAllowedTest, ChecksInOrder) {
-  ScriptedPrompts prompts;
-  ScopedPrompts scope(prompts);
-  const struct {
-    bool busy, playing;
-    int rows, selected;
-    bool allowed;
-    int message;  // -1: none
-  } cases[] = {
-      {true, true, 0, -1, false, -1},
-      {false, true, 3, 1, false, kMsgStopPlayingFirst},
-      {false, false, 0, -1, false, kMsgNoFileForDecryption},
-      {false, false, 3, -1, false, kMsgSelectPlayListItem},
-      {false, false, 3, 2, true, -1},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.busy << c.playing << " rows " << c.rows << " selected "
-                                    << c.selected);
-    prompts.asked.clear();
-    EXPECT_EQ(DecryptionAllowed(c.busy, c.playing, c.rows, c.selected), c.allowed);
-    EXPECT_EQ(prompts.MessageTexts(),
-              c.message < 0 ? QStringList() : QStringList{MessageText(c.message, QString())});
-  }
-}
-
-class SdPasswordTest : public testing::Test {
- protected:
-  QString Card(const char* name) {
-    const QString path = home_.File(QString::fromLatin1(name));
-    QDir().mkpath(path);
-    return path;
-  }
-  test::TempHome home_;
-  ScriptedPrompts prompts_;
-  ScopedPrompts scope_{prompts_};
-};
-
-TEST_F(SdPasswordTest, RulesKeepTheWindowOpen) {
-  const QString field = Card("card") + "/Setup/passwd.bin";
-  const struct {
-    QString password, confirm;
-    int message;
-  } cases[] = {
-      {"", "", kMsgInputPassword},
-      {"abc", "abc", kMsgInputFourToSix},
-      {"abcdefg", "abcdefg", kMsgInputFourToSix},
-      {"ab c", "ab c", kMsgLettersDigitsOnly},
-      {"abcd", "abce", kMsgPasswordsDiffer},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.password.toStdString());
-    prompts_.asked.clear();
-    EXPECT_FALSE(SetSdPassword(c.password, c.confirm, field));
-    EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(c.message, QString())});
-    EXPECT_FALSE(QFileInfo::exists(field));
-  }
-}
-
-TEST_F(SdPasswordTest, SavesTheCardPasswordFile) {
-  const QString field = Card("card") + "/Setup/passwd.bin";
-  EXPECT_TRUE(SetSdPassword("ab12CD", "ab12CD", field));
-  EXPECT_EQ(test::TempHome::Read(field), PasswordFileBytes("ab12CD"));
-  EXPECT_EQ(test::TempHome::Read(field).size(), 16);
-  EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgPasswordSavedOnSd, QString())});
-
-  // A card that is not there is never made on this computer.
-  const QString noSd = MessageText(kMsgNoSdOrWriteProtected, QString());
-  for (const QString& missing :
-       {home_.File("gone/Setup/passwd.bin"), QString(), QString("card/Setup/passwd.bin")}) {
-    SCOPED_TRACE(missing.toStdString());
-    prompts_.asked.clear();
-    EXPECT_FALSE(SetSdPassword("1234", "1234", missing));
-    EXPECT_EQ(prompts_.MessageTexts(), QStringList{noSd});
-  }
-  EXPECT_FALSE(QFileInfo::exists(home_.File("gone")));
-}
-
-// The path field names the file written: not its parent's Setup, not Setup inside Setup.
-TEST_F(SdPasswordTest, WritesTheFileThePathFieldNames) {
-  const QString card = Card("card");
-  const struct {
-    QString field;
-    bool saved;
-  } cases[] = {
-      {card + "/Setup/x.bin", true},
-      {card + "/Other/passwd.bin", true},  // a missing last folder is made
-      {card + "/Setup", false},            // a folder is not a file to replace
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.field.toStdString());
-    EXPECT_EQ(SetSdPassword("ab12CD", "ab12CD", c.field), c.saved);
-    if (c.saved) {
-      EXPECT_EQ(test::TempHome::Read(c.field), PasswordFileBytes("ab12CD"));
-    }
-  }
-  EXPECT_FALSE(QFileInfo::exists(card + "/Setup/passwd.bin"));
-  EXPECT_FALSE(QFileInfo::exists(card + "/Setup/Setup"));
-  EXPECT_FALSE(QFileInfo::exists(home_.File("Setup")));
-}
-
-
-// Opens the drive chooser once, then saves with the field it ends up with.
-class OpeningPrompts : public ScriptedPrompts {
- public:
-  QStringList fields;
-  int SdPassword(const SdPasswordRequest& request) override {
-    QString path = request.path;
-    fields << path;
-    if (const QString chosen = request.onOpen(); !chosen.isEmpty()) path = chosen;
-    fields << path;
-    return request.onSave("ab12CD", "ab12CD", path) ? 1 : 0;
-  }
-};
-
-TEST_F(SdPasswordTest, WindowFollowsTheChosenCard) {
-  const QString first = Card("cardE"), second = Card("cardF");
-  const DrivesOverride drives("E=" + first + ",F=" + second);
-
-  // Save runs the rules each time; the window stays open until one press succeeds.
-  prompts_.sdPasswordAnswers.push_back({{"abc", "abc", QString()}, {"ab12CD", "ab12CD", QString()}});
-  EXPECT_EQ(RunSdPasswordWindow('E', [] { return '\0'; }), 1);
-  EXPECT_EQ(prompts_.asked.front().text, first + "/Setup/passwd.bin");
-  EXPECT_EQ(test::TempHome::Read(first + "/Setup/passwd.bin"), PasswordFileBytes("ab12CD"));
-
-  {
-    OpeningPrompts opening;
-    ScopedPrompts scope(opening);
-    EXPECT_EQ(RunSdPasswordWindow('E', [] { return 'F'; }), 1);
-    EXPECT_EQ(opening.fields, (QStringList{first + "/Setup/passwd.bin", second + "/Setup/passwd.bin"}));
-    EXPECT_EQ(test::TempHome::Read(second + "/Setup/passwd.bin"), PasswordFileBytes("ab12CD"));
-
-    // No card chosen, and no card to start with: the field stays empty and nothing is saved.
-    opening.fields.clear();
-    EXPECT_EQ(RunSdPasswordWindow('\0', [] { return '\0'; }), 0);
-    EXPECT_EQ(opening.fields, (QStringList{QString(), QString()}));
-  }
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 
 Modes: normal; slow (the data connection sends about 16 KB a second); stall (the server
 accepts RETR but never answers it); hostile (listings also carry names that try to leave the
-folder or hold control characters)."""
+folder or hold control characters); endless (a file holding "ENDLESS <n>" is sent as a stream
+of zeros that never ends, and SIZE answers n for it, or is not understood for "ENDLESS -")."""
 import sys
 
 from pyftpdlib.authorizers import DummyAuthorizer
@@ -33,6 +34,47 @@ def main():
                 return super().listdir(path) + ["../app.bin", "sub/boot.bin", "..", ".", "Zuze\x01.img",
                                                 "..\\boot.bin"]
         Handler.abstracted_fs = Hostile
+    elif mode == "endless":
+        class Stream:
+            closed = False
+
+            def __init__(self, name):
+                self.name = name
+
+            def read(self, n=65536):
+                return b"\0" * n
+
+            def seek(self, *args):
+                pass
+
+            def close(self):
+                self.closed = True
+
+        def announced(path):
+            try:
+                with open(path, "rb") as f:
+                    head = f.read(32)
+            except OSError:
+                return None
+            return head[8:].strip() if head.startswith(b"ENDLESS ") else None
+
+        class Endless(AbstractedFS):
+            def open(self, filename, mode):
+                if "r" in mode and announced(filename) is not None:
+                    return Stream(filename)
+                return super().open(filename, mode)
+
+            def getsize(self, path):
+                size = announced(path)
+                return super().getsize(path) if size is None else int(size)
+
+        def size_or_not(self, path):
+            if announced(path) == b"-":
+                self.respond("502 SIZE not understood.")
+            else:
+                FTPHandler.ftp_SIZE(self, path)
+        Handler.ftp_SIZE = size_or_not
+        Handler.abstracted_fs = Endless
     elif mode == "stall":
         def never_answer(self, file):
             pass

@@ -55,5 +55,6 @@ int Decrypt(const QStringList& args);
 int Trips(const QStringList& args);
 int Report(const QStringList& args);
 int Passwd(const QStringList& args);
+int SignReleaseCommand(const QStringList& args);
 
 }  // namespace kv::cli

@@ -137,6 +137,10 @@ int Usage() {
            "  settings get KEY | set KEY VALUE | list\n"
            "                                    the viewer's settings (section VIEWER_SETUP)\n"
            "  drives                            the drive table: letter, root, type, label\n"
+           "  sign-release firmware|viewer VERSION FILE... --key KEY.pem\n"
+           "                                    sign a release for the update server: writes\n"
+           "                                    release.txt, release.txt.sig and FILE.sig beside\n"
+           "                                    the files, prints the UPDATE_PUBLIC_KEY to set\n"
            "PASSWORD of an encrypted recording:\n"
            "  --password-file FILE              the first line of FILE\n"
            "  --password -                      a line read from standard input\n"
@@ -226,11 +230,17 @@ int main(int argc, char* argv[]) {
   if (args.isEmpty()) return kv::cli::Usage();
   using Command = std::function<int(const QStringList&)>;
   const std::map<QString, Command> commands = {
-      {QStringLiteral("info"), kv::cli::Info},     {QStringLiteral("csv"), kv::cli::Csv},
-      {QStringLiteral("gpx"), kv::cli::Gpx},       {QStringLiteral("decrypt"), kv::cli::Decrypt},
-      {QStringLiteral("trips"), kv::cli::Trips},   {QStringLiteral("report"), kv::cli::Report},
-      {QStringLiteral("passwd"), kv::cli::Passwd}, {QStringLiteral("settings"), kv::cli::Settings},
-      {QStringLiteral("drives"), kv::cli::Drives}, {QStringLiteral("kml"), kv::cli::Kml},
+      {QStringLiteral("info"), kv::cli::Info},
+      {QStringLiteral("csv"), kv::cli::Csv},
+      {QStringLiteral("gpx"), kv::cli::Gpx},
+      {QStringLiteral("decrypt"), kv::cli::Decrypt},
+      {QStringLiteral("trips"), kv::cli::Trips},
+      {QStringLiteral("report"), kv::cli::Report},
+      {QStringLiteral("passwd"), kv::cli::Passwd},
+      {QStringLiteral("settings"), kv::cli::Settings},
+      {QStringLiteral("drives"), kv::cli::Drives},
+      {QStringLiteral("sign-release"), kv::cli::SignReleaseCommand},
+      {QStringLiteral("kml"), kv::cli::Kml},
       {QStringLiteral("export"), kv::cli::Export},
   };
   const auto command = commands.find(args.takeFirst());

@@ -32,6 +32,32 @@ constexpr int kCaption = 0, kViewerVersionLabel = 1, kFirmwareVersionLabel = 2, 
               kHomepage = 5, kViewerGroup = 6, kFirmwareGroup = 7, kDriveLabel = 8, kNoFirmwareVersion = 9,
               kDownloadedFirmware = 10, kDownloadedViewer = 11;
 constexpr int kSearch = 4, kClose = 5;  // common buttons
+// Entries of the update window's own texts.
+constexpr int kNoUpdateServer = 0, kNoShopPage = 1, kStopDownload = 2, kUpdateRefused = 3, kRefusalNoKey = 4,
+              kRefusalUnsigned = 5, kRefusalBadSignature = 6, kRefusalMismatch = 7, kRefusalTooLarge = 8;
+
+QString RefusalText(UpdateRefusal why) {
+  switch (why) {
+    case UpdateRefusal::NoKey:
+      return GetText(kTextUpdate, kRefusalNoKey);
+    case UpdateRefusal::Unsigned:
+      return GetText(kTextUpdate, kRefusalUnsigned);
+    case UpdateRefusal::Mismatch:
+      return GetText(kTextUpdate, kRefusalMismatch);
+    case UpdateRefusal::TooLarge:
+      return GetText(kTextUpdate, kRefusalTooLarge);
+    default:
+      return GetText(kTextUpdate, kRefusalBadSignature);
+  }
+}
+
+// The shop page when the setting holds a web address; only such an address is handed to the desktop.
+QUrl ShopUrl() {
+  const QUrl url(ReadService(QLatin1String(service::kShopUrl)).trimmed(), QUrl::StrictMode);
+  if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
+    return url;
+  return {};
+}
 
 QPushButton* Button(const QString& text, const char* name, QWidget* parent) {
   auto* button = new QPushButton(text, parent);
@@ -91,7 +117,7 @@ CProgramInfo::CProgramInfo(SdDiscovery& sd, std::function<void(const QString&)> 
 
   auto* legal = new QLabel(GetText(kTextProgramInfo, kLegal), this);
   legal->setWordWrap(true);
-  auto* homepage = Button(GetText(kTextProgramInfo, kHomepage), "homepage", this);
+  auto* homepage = homepage_ = Button(GetText(kTextProgramInfo, kHomepage), "homepage", this);
   auto* close = Button(GetText(kTextButtons, kClose), "close", this);
   close->setDefault(true);
 
@@ -134,9 +160,28 @@ void CProgramInfo::Prepare() {
   RefillDrives();
   cardVersion_ = ReadCardFirmwareVersion(sd_.sdDrive);
   firmwareVersion_->setText(CardVersionText());
-  // No host set reads as a server that cannot be reached.
   server_ = UpdateServerFromSettings();
-  connected_ = IsInternetConnected() == 1 && !server_.host.isEmpty();
+  online_ = IsInternetConnected() == 1;
+  const bool shop = !ShopUrl().isEmpty();
+  homepage_->setEnabled(shop);
+  homepage_->setToolTip(shop ? QString() : GetText(kTextUpdate, kNoShopPage));
+}
+
+bool CProgramInfo::MayStart() {
+  if (server_.host.isEmpty()) {
+    // Not a network fault: there is no server to ask.
+    ShowPlainMessage(GetText(kTextUpdate, kNoUpdateServer));
+    return false;
+  }
+  if (!online_) {
+    ShowMessage(kMsgNoInternet);
+    return false;
+  }
+  if (downloadBusy_) {
+    ShowMessage(kMsgDownloading);
+    return false;
+  }
+  return true;
 }
 
 QString CProgramInfo::CardVersionText() const {
@@ -160,14 +205,7 @@ void CProgramInfo::OnSearch() {
 }
 
 void CProgramInfo::OnFirmwareUpdate() {
-  if (!connected_) {
-    ShowMessage(kMsgNoInternet);
-    return;
-  }
-  if (downloadBusy_) {
-    ShowMessage(kMsgDownloading);
-    return;
-  }
+  if (!MayStart()) return;
   if (sd_.sdDrive == 0 || drives_->currentIndex() < 0) {
     ShowMessage(kMsgConnectSd);
     return;
@@ -176,24 +214,20 @@ void CProgramInfo::OnFirmwareUpdate() {
 }
 
 void CProgramInfo::OnViewerUpdate() {
-  if (!connected_) {
-    ShowMessage(kMsgNoInternet);
-    return;
-  }
-  if (downloadBusy_) {
-    ShowMessage(kMsgDownloading);
-    return;
-  }
+  if (!MayStart()) return;
   Start(false);
 }
 
 void CProgramInfo::Start(bool firmware) {
   JoinWorker();
   downloadBusy_ = true;
+  firmwareRun_ = firmware;
+  finishPending_ = false;
   cancel_ = false;
   QProgressBar* bar = firmware ? firmwareProgress_ : viewerProgress_;
   const int language = GetLanguage();
   const FtpServer server = server_;
+  const QString key = ReadService(QLatin1String(service::kUpdatePublicKey));
   const auto progress = [this, bar](int percent) {
     QMetaObject::invokeMethod(
         this,
@@ -204,19 +238,19 @@ void CProgramInfo::Start(bool firmware) {
         Qt::QueuedConnection);
   };
   const int run = ++run_;
-  const auto finish = [this, run, firmware](const UpdateOutcome& outcome) {
+  const auto finish = [this, run](UpdateOutcome outcome) {
+    outcome_ = std::move(outcome);
     QMetaObject::invokeMethod(
-        this, [this, run, firmware, outcome] { Finished(run, firmware, outcome); }, Qt::QueuedConnection);
+        this, [this, run] { Finished(run); }, Qt::QueuedConnection);
   };
   if (firmware) {
     const char letter = drives_->currentText().isEmpty() ? 0 : drives_->currentText().at(0).toLatin1();
     const QString cardFolder = DriveRoot(letter);
     const QString cardVersion = ReadCardFirmwareVersion(letter);
     worker_ = std::thread([=, this] {
-      finish(RunFirmwareUpdate(server, language, cardFolder, cardVersion, cancel_, progress));
+      finish(RunFirmwareUpdate(server, language, cardFolder, cardVersion, key, cancel_, progress));
     });
   } else {
-    const QString key = ReadService(QLatin1String(service::kUpdatePublicKey));
     const QString folder = UpdateFolder();
     worker_ = std::thread([=, this] {
       finish(RunViewerUpdate(server, language, folder, ViewerVersion(), key, cancel_, progress));
@@ -224,11 +258,23 @@ void CProgramInfo::Start(bool firmware) {
   }
 }
 
-void CProgramInfo::Finished(int run, bool firmware, const UpdateOutcome& outcome) {
+void CProgramInfo::Finished(int run) {
   if (run != run_) return;
+  // The user is being asked whether to stop it: the answer comes first.
+  if (askingToStop_) {
+    finishPending_ = true;
+    return;
+  }
+  Conclude();
+}
+
+void CProgramInfo::Conclude() {
+  ++run_;
   JoinWorker();
   downloadBusy_ = false;
-  QProgressBar* bar = firmware ? firmwareProgress_ : viewerProgress_;
+  finishPending_ = false;
+  const UpdateOutcome outcome = outcome_;
+  QProgressBar* bar = firmwareRun_ ? firmwareProgress_ : viewerProgress_;
   const auto detail = [&](int label) {
     return QStringLiteral("★ %1 %2").arg(GetText(kTextProgramInfo, label), outcome.version);
   };
@@ -244,14 +290,12 @@ void CProgramInfo::Finished(int run, bool firmware, const UpdateOutcome& outcome
     case UpdateEnd::Failed:
       ShowMessage(kMsgDownloadFailed);
       break;
-    case UpdateEnd::Unverified: {
-      MessageRequest request;
-      request.text = UnverifiedViewerText(outcome.signature, outcome.programPath, GetLanguage());
-      CurrentPrompts().Message(request);
+    case UpdateEnd::Refused:
+      ShowPlainMessage(GetText(kTextUpdate, kUpdateRefused) + QStringLiteral("\n\n") +
+                       RefusalText(outcome.refusal));
       break;
-    }
     case UpdateEnd::Done:
-      if (firmware) {
+      if (firmwareRun_) {
         ShowMessage(kMsgFirmwareDownloaded, detail(kDownloadedFirmware));
         break;
       }
@@ -272,23 +316,26 @@ void CProgramInfo::Finished(int run, bool firmware, const UpdateOutcome& outcome
 }
 
 void CProgramInfo::OnHomepage() {
-  // Only a web address is handed to the desktop; anything else in the setting is ignored.
-  const QUrl url(ReadService(QLatin1String(service::kShopUrl)).trimmed(), QUrl::StrictMode);
-  if (url.isValid() && (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http")))
-    QDesktopServices::openUrl(url);
+  if (const QUrl url = ShopUrl(); !url.isEmpty()) QDesktopServices::openUrl(url);
 }
 
 void CProgramInfo::OnClose() {
-  // A download still running is cancelled (its temporary files go with it) rather than waited for.
   if (downloadBusy_) {
-    cancel_ = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    JoinWorker();
-    QApplication::restoreOverrideCursor();
-    ++run_;
-    downloadBusy_ = false;
-    viewerProgress_->hide();
-    firmwareProgress_->hide();
+    // A download is never thrown away unasked: the user chooses to wait or to stop it.
+    if (askingToStop_) return;
+    askingToStop_ = true;
+    const bool stop = ShowMessage(kMsgDownloading, GetText(kTextUpdate, kStopDownload), true) == 1;
+    askingToStop_ = false;
+    if (stop && downloadBusy_ && !finishPending_) {
+      // Cancelled rather than waited for; its temporary files go with it.
+      cancel_ = true;
+      QApplication::setOverrideCursor(Qt::WaitCursor);
+      JoinWorker();
+      QApplication::restoreOverrideCursor();
+    }
+    // A download that ended meanwhile (even one that was just told to stop) says how it ended.
+    if (stop || finishPending_) Conclude();
+    if (!stop) return;
   }
   QDialog::reject();
 }

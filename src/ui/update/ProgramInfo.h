@@ -56,17 +56,26 @@ class CProgramInfo : public QDialog {
 
  private:
   void Start(bool firmware);
-  void Finished(int run, bool firmware, const UpdateOutcome& outcome);
+  // The worker's report of run `run`; its outcome is in outcome_ once the worker is joined.
+  void Finished(int run);
+  // Ends the download that ran: joins its worker and tells the user how it ended.
+  void Conclude();
+  // Whether an "Update" may start; says why not.
+  bool MayStart();
   void JoinWorker();
 
   SdDiscovery& sd_;
   std::function<void(const QString&)> runNewViewer_;
   FtpServer server_;
-  bool connected_ = false;
+  bool online_ = false;
   bool downloadBusy_ = false;
-  int run_ = 0;  // raised by each start and each cancel: a late report of an older run is dropped
+  bool firmwareRun_ = false;    // what the running (or last) download fetches
+  bool askingToStop_ = false;   // the question on closing is open
+  bool finishPending_ = false;  // the download ended while that question was open
+  int run_ = 0;  // raised by each start and each conclusion: a late report of an older run is dropped
   std::atomic<bool> cancel_{false};
   std::thread worker_;
+  UpdateOutcome outcome_;  // written by the worker, read after it was joined
   QString cardVersion_;
 
   QLabel* viewerVersion_ = nullptr;
@@ -75,6 +84,7 @@ class CProgramInfo : public QDialog {
   QProgressBar* viewerProgress_ = nullptr;
   QProgressBar* firmwareProgress_ = nullptr;
   QPushButton* search_ = nullptr;
+  QPushButton* homepage_ = nullptr;
 };
 
 }  // namespace kv

@@ -45,7 +45,8 @@ class MainWindowMapTest : public ::testing::Test {
     CBIniFile(SettingsFilePath()).WriteString(kServicesSection, service::kTileUrl, QString(""));
     auto front = std::make_unique<FakePlayer>(Channel::Front, log_);
     front_ = front.get();
-    window_ = std::make_unique<CTarvikDlg>(std::move(front), std::make_unique<FakePlayer>(Channel::Rear, log_));
+    window_ =
+        std::make_unique<CTarvikDlg>(std::move(front), std::make_unique<FakePlayer>(Channel::Rear, log_));
   }
 
   QString CallLogText() {
@@ -66,7 +67,8 @@ class MainWindowMapTest : public ::testing::Test {
 
 TEST_F(MainWindowMapTest, MapWindowFollowsTheNetworkAndThePlayingPosition) {
   OnlineOverride online(false);
-  PlaybackControl& c = window_->Playback();
+  MapFollower& c = window_->MapFollow();
+  using Online = MapFollower::Online;
   EXPECT_EQ(window_->MapWindow(), nullptr);  // no web engine until the map is asked for
   window_->Command(1133);
   CMapDlg* map = window_->MapWindow();
@@ -77,48 +79,48 @@ TEST_F(MainWindowMapTest, MapWindowFollowsTheNetworkAndThePlayingPosition) {
 
   // Nothing plays: off line, the map shows its offline picture all the same; back on line it
   // shows the map, and the page is only reloaded for a recording that plays.
-  c.onNetCheck();
-  EXPECT_EQ(c.netState, 0);
+  c.NetCheck();
+  EXPECT_EQ(c.State(), Online::No);
   EXPECT_TRUE(map->BrowserHidden());
   online.Set(true);
-  c.onNetCheck();
-  EXPECT_EQ(c.netState, 1);
+  c.NetCheck();
+  EXPECT_EQ(c.State(), Online::Yes);
   EXPECT_FALSE(map->BrowserHidden());
-  EXPECT_FALSE(c.TimerRunning(TIMER_MAP_START));
+  EXPECT_FALSE(c.TimerRunning(MapFollower::TIMER_MAP_START));
 
   online.Set(false);
   front_->state = PlayerState::Playing;
-  c.frontPresent = true;
-  c.onNetCheck();
-  EXPECT_EQ(c.netState, 0);
+  c.NetCheck();
+  EXPECT_EQ(c.State(), Online::No);
   EXPECT_TRUE(map->BrowserHidden());
 
   online.Set(true);
-  c.onNetCheck();
-  EXPECT_EQ(c.netState, 1);
+  c.NetCheck();
+  EXPECT_EQ(c.State(), Online::Yes);
   EXPECT_FALSE(map->BrowserHidden());
-  EXPECT_TRUE(c.TimerRunning(TIMER_MAP_START));
+  EXPECT_TRUE(c.TimerRunning(MapFollower::TIMER_MAP_START));
   // TIMER_MAP_START reloads the page and, with a position, starts the position ticks.
   window_->Info().currentLatitude = 37.585390;
   window_->Info().currentLongitude = 127.041982;
   attached.clear();
-  ASSERT_TRUE(WaitFor([&] { return !c.TimerRunning(TIMER_MAP_START); }, 5000));
-  EXPECT_TRUE(c.TimerRunning(TIMER_MAP_UPDATE));
+  ASSERT_TRUE(WaitFor([&] { return !c.TimerRunning(MapFollower::TIMER_MAP_START); }, 5000));
+  EXPECT_TRUE(c.TimerRunning(MapFollower::TIMER_MAP_UPDATE));
   ASSERT_TRUE(WaitFor([&] { return attached.count() >= 1; }, 30000));
-  c.onMapUpdate();
-  EXPECT_TRUE(CallLogText().contains(QStringLiteral("\"on_set_route\",\"args\":[\"127.0419820000\",\"37.5853900000\"]")))
+  c.UpdatePosition();
+  EXPECT_TRUE(CallLogText().contains(
+      QStringLiteral("\"on_set_route\",\"args\":[\"127.0419820000\",\"37.5853900000\"]")))
       << CallLogText().toStdString();
 
   // Closed: the ticks stop; opened again it is the same window, and the next check starts anew.
   map->close();
   EXPECT_FALSE(window_->MapWindowOpen());
-  EXPECT_FALSE(c.TimerRunning(TIMER_MAP_UPDATE));
-  EXPECT_EQ(c.netState, -1);
+  EXPECT_FALSE(c.TimerRunning(MapFollower::TIMER_MAP_UPDATE));
+  EXPECT_EQ(c.State(), Online::Unknown);
   window_->Command(1133);
   EXPECT_EQ(window_->MapWindow(), map);
   EXPECT_TRUE(map->isVisible());
-  c.onNetCheck();
-  EXPECT_TRUE(c.TimerRunning(TIMER_MAP_START));
+  c.NetCheck();
+  EXPECT_TRUE(c.TimerRunning(MapFollower::TIMER_MAP_START));
 }
 
 TEST_F(MainWindowMapTest, DriveOpensTheRouteWindowAndItsCloseOnlyPlaysWhatCanPlay) {

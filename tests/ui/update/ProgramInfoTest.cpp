@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -33,7 +34,8 @@ class ProgramInfoTest : public ::testing::Test {
   void SetUp() override {
     SetLanguage(1);
     qputenv("KESTRIVANE_ONLINE", "1");
-    test::WriteServerTree(home, QStringLiteral("server"), QStringLiteral("1.4.0"), QStringLiteral("2.8.1"));
+    test::WriteServerTree(home, QStringLiteral("server"), QStringLiteral("1.4.0"), QStringLiteral("2.8.1"),
+                          &key);
     home.Write(QStringLiteral("card/Setup/ver.txt"), "1.3.9");
     home.Write(QStringLiteral("card/app.bin"), "old app");
     home.Write(QStringLiteral("card/boot.bin"), "old boot");
@@ -43,10 +45,14 @@ class ProgramInfoTest : public ::testing::Test {
     SetLanguage(0);
   }
 
-  // The window opened as INFO opens it, pointed at `server` (or at no host).
+  void SetService(const char* name, const QString& value) {
+    CBIniFile(SettingsFilePath()).WriteString(QLatin1String(kServicesSection), QLatin1String(name), value);
+  }
+
+  // The window opened as INFO opens it, pointed at `server` (or at no host), with the test's key.
   std::unique_ptr<CProgramInfo> Open(const FtpServerProcess* server) {
-    CBIniFile(SettingsFilePath()).WriteString(QLatin1String(kServicesSection), QLatin1String(service::kUpdateHost),
-                                              server ? server->Host() : QString(""));
+    SetService(service::kUpdateHost, server ? server->Host() : QString(""));
+    if (!keySet) SetService(service::kUpdatePublicKey, key.PublicBase64());
     auto window = std::make_unique<CProgramInfo>(sd, [this](const QString& p) { started << p; });
     window->Prepare();
     if (server) {
@@ -57,10 +63,14 @@ class ProgramInfoTest : public ::testing::Test {
     return window;
   }
 
-  bool Finish(CProgramInfo& w) { return WaitFor([&] { return !w.DownloadBusy(); }, 15000); }
+  bool Finish(CProgramInfo& w) {
+    return WaitFor([&] { return !w.DownloadBusy(); }, 15000);
+  }
   QString LastMessage() const { return prompts.MessageTexts().value(prompts.MessageTexts().size() - 1); }
 
   TempHome home;
+  TestKey key;
+  bool keySet = false;  // true: the test sets UPDATE_PUBLIC_KEY itself
   DrivesOverride drives{QStringLiteral("E=") + home.File(QStringLiteral("card"))};
   ScriptedPrompts prompts;
   ScopedPrompts scope{prompts};
@@ -68,20 +78,51 @@ class ProgramInfoTest : public ::testing::Test {
   QStringList started;
 };
 
-TEST_F(ProgramInfoTest, OpeningShowsBothVersionsAndWithoutAServerBothUpdatesSayNoInternet) {
+TEST_F(ProgramInfoTest, OpeningShowsBothVersionsAndWithoutAServerBothUpdatesSaySo) {
   auto w = Open(nullptr);
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Kestrivane"));
   EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("viewerVersion"))->text(), QStringLiteral("2.7.0"));
   EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("firmwareVersion"))->text(), QStringLiteral("1.3.9"));
   EXPECT_EQ(sd.sdDrive, 'E');
+  // Online, but no server is set: not a network fault.
   w->OnFirmwareUpdate();
   w->OnViewerUpdate();
-  EXPECT_EQ(prompts.MessageTexts(), QStringList(2, QStringLiteral("\nCan't connect internet.\nPlease check internet.\n\n")));
+  EXPECT_EQ(
+      prompts.MessageTexts(),
+      QStringList(2, QStringLiteral("\nNo update server is set.\nIt is the setting UPDATE_HOST of section "
+                                    "SERVICES in Env_Setup.txt.")));
+  SetLanguage(0);
+  w->OnViewerUpdate();
+  EXPECT_TRUE(LastMessage().contains(QStringLiteral("업데이트 서버가 설정되어 있지 않습니다")))
+      << LastMessage().toStdString();
+  SetLanguage(1);
 
   QFile::remove(home.File(QStringLiteral("card/Setup/ver.txt")));
   w->Prepare();
   EXPECT_EQ(w->findChild<QLabel*>(QStringLiteral("firmwareVersion"))->text(),
             QStringLiteral("There is no firmware version."));
+}
+
+TEST_F(ProgramInfoTest, HomepageIsOffWithoutAShopPage) {
+  auto w = Open(nullptr);
+  auto* homepage = w->findChild<QPushButton*>(QStringLiteral("homepage"));
+  const struct {
+    const char* shopUrl;
+    bool enabled;
+  } cases[] = {{"", false},
+               {"javascript:alert(1)", false},
+               {"file:///etc/passwd", false},
+               {"https://shop.example/", true},
+               {"http://shop.example/a?b=c", true},
+               {"", false}};
+  for (const auto& c : cases) {
+    SetService(service::kShopUrl, QString::fromLatin1(c.shopUrl));
+    w->Prepare();
+    EXPECT_EQ(homepage->isEnabled(), c.enabled) << c.shopUrl;
+    EXPECT_EQ(homepage->toolTip().isEmpty(), c.enabled) << c.shopUrl;
+  }
+  EXPECT_EQ(homepage->toolTip(),
+            QStringLiteral("No shop page is set (SHOP_URL of section SERVICES in Env_Setup.txt)."));
 }
 
 TEST_F(ProgramInfoTest, FirmwareUpdateWritesTheCardAndSaysWhichVersion) {
@@ -93,8 +134,9 @@ TEST_F(ProgramInfoTest, FirmwareUpdateWritesTheCardAndSaysWhichVersion) {
   QObject::connect(bar, &QProgressBar::valueChanged, [&](int v) { highest = std::max(highest, v); });
   w->OnFirmwareUpdate();
   ASSERT_TRUE(Finish(*w));
-  EXPECT_EQ(LastMessage(), QStringLiteral("\nFirmware downloading is completed.\nRemove SD memory from PC and insert to "
-                                          "the black box.\n\n★ Downloaded firmware version: 1.4.0"));
+  EXPECT_EQ(LastMessage(),
+            QStringLiteral("\nFirmware downloading is completed.\nRemove SD memory from PC and insert to "
+                           "the black box.\n\n★ Downloaded firmware version: 1.4.0"));
   EXPECT_EQ(TempHome::Read(home.File(QStringLiteral("card/app.bin"))), "new app/ENG");  // English folder
   EXPECT_EQ(highest, 100);
   EXPECT_FALSE(bar->isVisible());
@@ -106,24 +148,70 @@ TEST_F(ProgramInfoTest, FirmwareUpdateWritesTheCardAndSaysWhichVersion) {
   EXPECT_EQ(LastMessage(), QStringLiteral("\nCurrent Version is new version.\n\n"));
 }
 
-TEST_F(ProgramInfoTest, SecondPressWaitsAndCloseCancelsWithoutALeftover) {
-  home.Write(QStringLiteral("server/download/fw/Kestrivane/ENG/app.bin"), QByteArray(2 << 20, 'a'));
+// Close, Escape or the window's own close button during a download: the user is asked, and the
+// window stays open (and the download runs on) unless the user chooses to stop it.
+TEST_F(ProgramInfoTest, ClosingDuringADownloadAsksFirst) {
+  home.Write(QStringLiteral("server/download/fw/Kestrivane/ENG/app.bin"), QByteArray(48 << 10, 'a'));
+  test::SignFolder(home, QStringLiteral("server/download/fw/Kestrivane/ENG"), QStringLiteral("firmware"),
+                   QStringLiteral("1.4.0"), key,
+                   {QStringLiteral("app.bin"), QStringLiteral("boot.bin"), QStringLiteral("Zuze.img")});
   FtpServerProcess server(home.File(QStringLiteral("server")), QStringLiteral("slow"));
   ASSERT_TRUE(server.Running());
   auto w = Open(&server);
+  w->show();
+  const QString card = home.File(QStringLiteral("card"));
+  const auto downloading = [&] {
+    return WaitFor([&] { return !QDir(card).entryList({"*.kvpart"}, QDir::Hidden | QDir::Files).isEmpty(); });
+  };
+  const QString question =
+      QStringLiteral("\nDownloading files.\nPlease wait...\n\nStop the download and close this window?");
+
   w->OnFirmwareUpdate();
   ASSERT_TRUE(w->DownloadBusy());
   w->OnViewerUpdate();
   EXPECT_EQ(LastMessage(), QStringLiteral("\nDownloading files.\nPlease wait...\n\n"));
-  ASSERT_TRUE(WaitFor([&] { return !QDir(home.File(QStringLiteral("card"))).entryList({"*.kvpart"}, QDir::Hidden | QDir::Files).isEmpty(); }));
+  ASSERT_TRUE(downloading());
+
+  const struct {
+    const char* how;
+    std::function<void()> close;
+  } ways[] = {
+      {"Close", [&] { w->OnClose(); }},
+      {"Escape", [&] { QTest::keyClick(w.get(), Qt::Key_Escape); }},
+      {"the title bar", [&] { w->close(); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    prompts.messageAnswers = {0};  // Cancel: keep downloading
+    way.close();
+    EXPECT_EQ(LastMessage(), question);
+    EXPECT_TRUE(prompts.asked.back().message.confirm);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_TRUE(w->DownloadBusy());
+  }
+
+  // Kept on, the download ends as usual.
+  ASSERT_TRUE(Finish(*w));
+  EXPECT_TRUE(LastMessage().startsWith(QStringLiteral("\nFirmware downloading is completed.")))
+      << LastMessage().toStdString();
+  EXPECT_EQ(TempHome::Read(home.File(QStringLiteral("card/app.bin"))), QByteArray(48 << 10, 'a'));
+
+  // OK stops it: the card keeps what it had, nothing is left over, and the window closes.
+  home.Write(QStringLiteral("card/app.bin"), "old app");
+  w->OnFirmwareUpdate();
+  ASSERT_TRUE(downloading());
   const int messages = static_cast<int>(prompts.MessageTexts().size());
-  w->OnClose();
+  prompts.messageAnswers = {1};
+  QTest::keyClick(w.get(), Qt::Key_Escape);
+  EXPECT_EQ(prompts.MessageTexts().size(), messages + 1);
+  EXPECT_EQ(LastMessage(), question);
   EXPECT_FALSE(w->DownloadBusy());
+  EXPECT_FALSE(w->isVisible());
   EXPECT_EQ(w->result(), QDialog::Rejected);
   QCoreApplication::processEvents();
-  EXPECT_EQ(prompts.MessageTexts().size(), messages) << "a cancelled download says nothing";
-  EXPECT_EQ(QDir(home.File(QStringLiteral("card"))).entryList(QDir::Files | QDir::Hidden),
-            (QStringList{"app.bin", "boot.bin"}));
+  EXPECT_EQ(prompts.MessageTexts().size(), messages + 1) << "a download the user stopped says nothing more";
+  EXPECT_EQ(QDir(card).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"app.bin", "boot.bin", "Zuze.img"}));
   EXPECT_EQ(TempHome::Read(home.File(QStringLiteral("card/app.bin"))), "old app");
 }
 
@@ -137,25 +225,37 @@ TEST_F(ProgramInfoTest, AStalledServerEndsWithTheFailureMessage) {
   EXPECT_EQ(TempHome::Read(home.File(QStringLiteral("card/boot.bin"))), "old boot");
 }
 
-TEST_F(ProgramInfoTest, TheDownloadedViewerStartsOnlySignedAndAgreedTo) {
+TEST_F(ProgramInfoTest, TheDownloadedViewerStartsOnlyVerifiedAndAgreedTo) {
   const QByteArray program = "#!/bin/sh\nexit 0\n";
-  home.Write(QStringLiteral("server/download/viewer/Kestrivane/ENG/Kestrivane"), program);
+  const QString folder = QStringLiteral("server/download/viewer/Kestrivane/ENG");
+  home.Write(folder + QStringLiteral("/Kestrivane"), program);
+  test::SignFolder(home, folder, QStringLiteral("viewer"), QStringLiteral("2.8.1"), key,
+                   {QStringLiteral("Kestrivane")});
   FtpServerProcess server(home.File(QStringLiteral("server")));
   ASSERT_TRUE(server.Running());
+  keySet = true;
+  SetService(service::kUpdatePublicKey, QString(""));
   auto w = Open(&server);
   const QString path = DataPath(QStringLiteral("SW/Kestrivane"));
 
-  // No key set: kept, not started, and the user is told why.
+  // No key set: refused, nothing kept, and the user is told why.
   w->OnViewerUpdate();
   ASSERT_TRUE(Finish(*w));
-  EXPECT_TRUE(LastMessage().contains(QStringLiteral("No key for checking viewer updates is set."))) << LastMessage().toStdString();
-  EXPECT_TRUE(LastMessage().contains(path));
-  EXPECT_EQ(TempHome::Read(path), program);
+  EXPECT_EQ(LastMessage(),
+            QStringLiteral("\nThe update was refused.\nNothing of it was kept.\n\nNo key for checking "
+                           "updates is set (UPDATE_PUBLIC_KEY)."));
+  EXPECT_FALSE(QFile::exists(path));
 
-  TestKey key;
-  CBIniFile(SettingsFilePath())
-      .WriteString(QLatin1String(kServicesSection), QLatin1String(service::kUpdatePublicKey), key.PublicBase64());
-  home.Write(QStringLiteral("server/download/viewer/Kestrivane/ENG/Kestrivane.sig"), key.Sign(program));
+  // Signed by another key.
+  TestKey other;
+  SetService(service::kUpdatePublicKey, other.PublicBase64());
+  w->OnViewerUpdate();
+  ASSERT_TRUE(Finish(*w));
+  EXPECT_TRUE(LastMessage().endsWith(QStringLiteral("Its signature does not match.")))
+      << LastMessage().toStdString();
+  EXPECT_FALSE(QFile::exists(path));
+
+  SetService(service::kUpdatePublicKey, key.PublicBase64());
   for (const int answer : {0, 1}) {  // Cancel keeps the running viewer; OK starts the new one
     prompts.messageAnswers = {answer};
     w->OnViewerUpdate();
