@@ -16,7 +16,7 @@ namespace kv {
 ExportActions::ExportActions(Parts parts, QObject* parent) : QObject(parent), p_(std::move(parts)) {
   p_.slider.setContextMenuPolicy(Qt::CustomContextMenu);
   connect(&p_.slider, &QWidget::customContextMenuRequested, this, &ExportActions::ShowMenu);
-  connect(&p_.control, &PlaybackControl::StateChanged, this, &ExportActions::FollowRecording);
+  connect(&p_.control, &PlaybackControl::PhaseChanged, this, [this] { FollowRecording(); });
 }
 
 // The window is the main window's child; an export still running there is ended with it.
@@ -45,7 +45,7 @@ bool ExportActions::HandleKey(const QKeyEvent& event) {
 void ExportActions::MarkStart() {
   const PlayerBase& lead = p_.control.Leading();
   if (!lead.IsPlayingOrPaused()) return;
-  markedFront_ = p_.control.frontPath;
+  markedFront_ = p_.control.FrontPath();
   startMs_ = lead.GetTime();
   if (endMs_ && *endMs_ <= *startMs_) endMs_.reset();  // a start after the end begins a new range
   ShowMarks();
@@ -54,7 +54,7 @@ void ExportActions::MarkStart() {
 void ExportActions::MarkEnd() {
   const PlayerBase& lead = p_.control.Leading();
   if (!lead.IsPlayingOrPaused()) return;
-  markedFront_ = p_.control.frontPath;
+  markedFront_ = p_.control.FrontPath();
   endMs_ = lead.GetTime();
   if (startMs_ && *startMs_ >= *endMs_) startMs_.reset();
   ShowMarks();
@@ -77,14 +77,14 @@ void ExportActions::ShowMarks() {
 
 // Marks belong to one recording: another one (or none) clears them.
 void ExportActions::FollowRecording() {
-  if ((startMs_ || endMs_) && p_.control.frontPath != markedFront_)
+  if ((startMs_ || endMs_) && p_.control.FrontPath() != markedFront_)
     ClearMarks();
   else if (startMs_ || endMs_)
     ShowMarks();
 }
 
 void ExportActions::OpenExportWindow() {
-  const QString front = p_.control.frontPath;
+  const QString front = p_.control.FrontPath();
   if (front.isEmpty() || !p_.control.Leading().IsPlayingOrPaused()) {
     MessageRequest m;
     m.text = QStringLiteral("Open a recording with its front camera file to export a clip.");
@@ -110,7 +110,7 @@ void ExportActions::OpenExportWindow() {
 }
 
 QString ExportActions::ExportTrack() {
-  const QString front = p_.control.frontPath;
+  const QString front = p_.control.FrontPath();
   const TrackSegment track = RecordingTrack(QFileInfo(front).fileName(), p_.info);
   if (front.isEmpty() || track.points.empty()) {
     MessageRequest m;
