@@ -14,6 +14,7 @@
 
 #include "BenchPairs.h"
 #include "TarvikSession.h"
+#include "ui/controls/SkinLayout.h"
 
 #include "app/PlayList.h"
 #include "camsim/CameraFile.h"
@@ -156,7 +157,7 @@ int main(int argc, char** argv) {
   }
 
   heartbeat.During("STOP");
-  w.Command(1003);
+  w.Command(kv::button::kStop);
   TarvikSession::Spin(500);
   heartbeat.During("open (PLAY)");
   if (!session.PlayUntilBothShown(pair->frontPath, 30000))

@@ -136,9 +136,9 @@ void PlayList::AddPlayItem(const QString& path) {
   FocusView();
 }
 
-void PlayList::ClearPlayList(bool clearFolders, bool removeRows) {
-  if (removeRows) model_->removeRows(0, model_->rowCount());
-  if (clearFolders) Q_EMIT FolderTableCleared();
+void PlayList::ClearPlayList(Clear what) {
+  if (what != Clear::FolderTable) model_->removeRows(0, model_->rowCount());
+  if (what != Clear::Rows) Q_EMIT FolderTableCleared();
 }
 
 int PlayList::GetSelectedItem() const {

@@ -29,8 +29,9 @@ class PlayList : public QObject, public PlayQueue {
 
   // Appends a row for `path` and selects row 0.
   void AddPlayItem(const QString& path);
-  // removeRows: all rows go; clearFolders: FolderTableCleared is emitted for the SD window.
-  void ClearPlayList(bool clearFolders, bool removeRows);
+  // What ClearPlayList clears: the rows, the SD window's folder table (FolderTableCleared), or both.
+  enum class Clear { Rows, FolderTable, RowsAndFolderTable };
+  void ClearPlayList(Clear what);
   int GetSelectedItem() const override;  // -1 when none
   int SelectNextItem() override;         // 0 when there is no next row, else 1
   // Selects `row` (and makes it current); a row out of range clears the selection.

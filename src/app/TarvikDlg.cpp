@@ -20,6 +20,7 @@
 #include "ui/controls/BitmapSlider.h"
 #include "ui/controls/Skin.h"
 #include "ui/controls/SkinButton.h"
+#include "ui/controls/SkinLayout.h"
 #include "ui/instruments/CarInfo.h"
 #include "ui/instruments/Dashboard.h"
 #include "ui/instruments/EventDlg.h"
@@ -57,12 +58,15 @@ struct ButtonTip {
   int tip;  // −1: no tool tip
 };
 constexpr ButtonTip kButtons[] = {
-    {1003, 0},  {1004, 1},  {1005, 2},  {1012, 3},  {1009, 4},  {1013, 5},  {1014, 6},
-    {1015, 7},  {1016, 8},  {1017, 9},  {1023, 10}, {1026, 11}, {1025, 12}, {1018, 13},
-    {1031, 14}, {1019, 15}, {1021, 16}, {1022, 17}, {1064, 18}, {1008, 19}, {1010, 20},
-    {1070, 25}, {1072, 24}, {1128, 26}, {1129, 27}, {1133, 29}, {2010, 31}, {1134, -1},
+    {button::kStop, 0},        {button::kPlay, 1},      {button::kPause, 2},         {button::kClose, 3},
+    {button::kOpen, 4},        {button::kPrint, 5},     {button::kInfo, 6},          {button::kSetup, 7},
+    {button::kPassword, 8},    {button::kCapture, 9},   {button::kDecryption, 10},   {button::kDeleteAll, 11},
+    {button::kDeleteItem, 12}, {button::kMinimize, 13}, {button::kSpeedUp, 14},      {button::kSpeedDown, 15},
+    {button::kEnv, 16},        {button::kSdDown, 17},   {button::kDetailSearch, 18}, {button::kVolumeUp, 19},
+    {button::kVolumeDown, 20}, {button::kGravity, 25},  {button::kSpeed, 24},        {button::kVideo, 26},
+    {button::kDrive, 27},      {button::kMap, 29},      {button::kEventLog, 31},     {button::kCarInfo, -1},
 };
-constexpr int kTransportButtons[] = {1003, 1004, 1005};
+constexpr int kTransportButtons[] = {button::kStop, button::kPlay, button::kPause};
 
 }  // namespace
 
@@ -108,7 +112,7 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
   CreateControls();
   exports_ = new ExportActions(
       {*this, *slider_, *control_, copies_, info_, [this] { return dash_->speedUnitKmh; }}, this);
-  list_.ClearPlayList(true, true);
+  list_.ClearPlayList(PlayList::Clear::RowsAndFolderTable);
   SetToolTips();
 
   volumes_ = new VolumeWatcher(this);
@@ -211,8 +215,8 @@ void CTarvikDlg::CreateControls() {
     connect(button, &QAbstractButton::clicked, this, [this, id = b.id] { Command(id); });
     buttons_[b.id] = button;
   }
-  buttons_[1005]->hide();  // PLAY and PAUSE share one place, and so do GRAVITY and SPEED
-  buttons_[1070]->hide();
+  buttons_[button::kPause]->hide();  // PLAY and PAUSE share one place, and so do GRAVITY and SPEED
+  buttons_[button::kGravity]->hide();
 }
 
 void CTarvikDlg::SetToolTips() {
@@ -291,78 +295,78 @@ void CTarvikDlg::OpenPaths(const QStringList& paths) {
 void CTarvikDlg::Command(int id) {
   PlaybackControl& c = *control_;
   switch (id) {
-    case 1004:
+    case button::kPlay:
       c.PlayCurrent();
       break;
-    case 1005:
+    case button::kPause:
       c.Pause();
       break;
-    case 1003:
+    case button::kStop:
       c.StopPlayback();
       break;
-    case 1031:
+    case button::kSpeedUp:
       c.RateUp();
       break;
-    case 1019:
+    case button::kSpeedDown:
       c.RateDown();
       break;
-    case 1008:
+    case button::kVolumeUp:
       c.VolumeUp();
       break;
-    case 1010:
+    case button::kVolumeDown:
       c.VolumeDown();
       break;
-    case 1009:
+    case button::kOpen:
       list_.Open(c.Busy());
       break;
-    case 1025:
+    case button::kDeleteItem:
       list_.DeleteItem();
       break;
-    case 1026:
+    case button::kDeleteAll:
       list_.DeleteAll();
       break;
-    case 1023:
+    case button::kDecryption:
       Decryption();
       break;
-    case 1012:
+    case button::kClose:
       Close();
       break;
-    case 1018:
+    case button::kMinimize:
       showMinimized();
       break;
-    case 1017:
+    case button::kCapture:
       Capture(c, *front_, *rear_).TakePictures();
       break;
-    case 1021:
+    case button::kEnv:
       OpenSettings();
       break;
-    case 1013:
+    case button::kPrint:
       Capture(c, *front_, *rear_).Print();
       break;
-    case 1070:
-    case 1072:
+    case button::kGravity:
+    case button::kSpeed:
       // One place for both: the pressed one hides and the other shows.
-      id == 1070 ? dash_->OnGravityButton() : dash_->OnSpeedButton();
-      buttons_[1070]->setVisible(dash_->graphMode == 0);
-      buttons_[1072]->setVisible(dash_->graphMode == 1);
+      id == button::kGravity ? dash_->OnGravityButton() : dash_->OnSpeedButton();
+      buttons_[button::kGravity]->setVisible(dash_->graphMode == 0);
+      buttons_[button::kSpeed]->setVisible(dash_->graphMode == 1);
       RefreshGraph();
       break;
-    case 2010: {
+    case button::kEventLog: {
       // The card search comes first, so a card inserted since start gives its event folder.
       QApplication::setOverrideCursor(Qt::WaitCursor);
       sd_.SearchWithWaitBox();
       QApplication::restoreOverrideCursor();
-      CEventDlg events(sd_.sdDrive, this, [this] { list_.ClearPlayList(true, false); });
+      CEventDlg events(sd_.sdDrive, this, [this] { list_.ClearPlayList(PlayList::Clear::FolderTable); });
       events.exec();
       break;
     }
-    case 1133:
+    case button::kMap:
       MapCommand();
       break;
-    case 1129:
+    case button::kDrive:
       RouteCommand();
       break;
-    case 1134:
+    case button::kCarInfo:
       // Each press makes a new window, with its own start check; the old one goes.
       if (carInfo_) {
         carInfo_->close();
@@ -372,35 +376,35 @@ void CTarvikDlg::Command(int id) {
       carInfo_->show();
       carInfo_->raise();
       break;
-    case 1016:
-    case 1015:
-    case 1022:
-    case 1014:
-    case 1064:
+    case button::kPassword:
+    case button::kSetup:
+    case button::kSdDown:
+    case button::kInfo:
+    case button::kDetailSearch:
       SdCommand(id);
       break;
     default:
-      break;  // the windows of these buttons come later
+      break;  // VIDEO: no command here
   }
 }
 
 // The SD commands: search for the card, tell the user when there is none, then open the command's
-// window (those that exist yet).
+// window.
 void CTarvikDlg::SdCommand(int id) {
   // The program information window searches only while no card is known.
-  if (id != 1014 || sd_.sdDrive == 0) {
+  if (id != button::kInfo || sd_.sdDrive == 0) {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     sd_.SearchWithWaitBox();
     QApplication::restoreOverrideCursor();
   }
-  if (id == 1014) {
+  if (id == button::kInfo) {
     OpenProgramInfo();
     return;
   }
   // The detail search works with or without a card and says nothing about it.
-  const bool card = id == 1064 || sd_.RequireCard();
+  const bool card = id == button::kDetailSearch || sd_.RequireCard();
   switch (id) {
-    case 1015: {
+    case button::kSetup: {
       if (!card) return;
       sd_.driveChooserOpen = true;
       const bool chosen = sd_.ChooseDrive();
@@ -411,12 +415,12 @@ void CTarvikDlg::SdCommand(int id) {
       setup.exec();
       break;
     }
-    case 1022: {
+    case button::kSdDown: {
       if (!sdWindow_) {
         CSDDownLoad::Hooks hooks;
         hooks.recordingOpened = [this] { return control_->OpenedThisRun(); };
         hooks.fillPlayList = [this](const QStringList& paths) {
-          list_.ClearPlayList(false, true);
+          list_.ClearPlayList(PlayList::Clear::Rows);
           for (const QString& path : paths) list_.AddPlayItem(path);
           if (list_.RowCount() > 0) control_->RequestAutoplay();
         };
@@ -425,9 +429,9 @@ void CTarvikDlg::SdCommand(int id) {
       sdWindow_->Open();
       break;
     }
-    case 1064: {
+    case button::kDetailSearch: {
       CDetailSearch::Hooks hooks;
-      hooks.clearPlayList = [this] { list_.ClearPlayList(false, true); };
+      hooks.clearPlayList = [this] { list_.ClearPlayList(PlayList::Clear::Rows); };
       hooks.play = [this](const QStringList& paths) {
         for (const QString& path : paths) list_.AddPlayItem(path);
         control_->StopPlayback();
@@ -437,7 +441,7 @@ void CTarvikDlg::SdCommand(int id) {
       search.exec();
       break;
     }
-    case 1016:
+    case button::kPassword:
       RunSdPasswordWindow(sd_.sdDrive, [this]() -> char { return sd_.ChooseDrive() ? sd_.sdDrive : 0; });
       break;
     default:
@@ -563,7 +567,7 @@ void CTarvikDlg::OnVolumeRemoved(char, const QString& root) {
 }
 
 void CTarvikDlg::VolumeChange(const QString& removedRoot) {
-  // The open SD window or drive chooser lists the drives again (the program information window comes later).
+  // The open SD window, program information window or drive chooser lists the drives again.
   sd_.OnVolumeChange([this] {
     if (sd_.sdWindowOpen && sdWindow_) sdWindow_->RefreshDriveLists();
     if (sd_.programInfoOpen && programInfo_)
@@ -581,8 +585,8 @@ void CTarvikDlg::VolumeChange(const QString& removedRoot) {
 // ---- the view ----
 
 void CTarvikDlg::ShowPlayButton(bool play) {
-  buttons_[1004]->setVisible(play);
-  buttons_[1005]->setVisible(!play);
+  buttons_[button::kPlay]->setVisible(play);
+  buttons_[button::kPause]->setVisible(!play);
 }
 
 void CTarvikDlg::SetTransportPlaying(bool playing) {

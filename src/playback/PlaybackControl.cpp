@@ -286,11 +286,10 @@ void PlaybackControl::OnOpenPlayersTick() {
   // a complete copy opened as a plain file with 45 MB more at its peak (1080p pair).
   // An engine that cannot open the working copy fails the pair like an illegal file.
   if (rearPresent_) {
-    if (!p_.rear.OpenStream(p_.copies.RearStream(), p_.copies.RearWorkPath())) return OpenFailed(rearPath_);
+    if (!p_.rear.OpenStream(p_.copies.RearStream())) return OpenFailed(rearPath_);
     p_.rear.SetMute(true);
   }
-  if (frontPresent_ && !p_.front.OpenStream(p_.copies.FrontStream(), p_.copies.FrontWorkPath()))
-    return OpenFailed(frontPath_);
+  if (frontPresent_ && !p_.front.OpenStream(p_.copies.FrontStream())) return OpenFailed(frontPath_);
   StartTimer(TIMER_OPEN_WATCHDOG, kOpenTimeoutMs);
   if (rearPresent_) p_.rear.Play();
   if (frontPresent_) p_.front.Play();

@@ -36,12 +36,8 @@ class PlayerBase : public QObject {
   // Opens a file; false when the engine cannot open it (the caller shows the message). Each open
   // reports FirstPlaying and EndReached at most once.
   virtual bool Open(const QString& path) = 0;
-  // Opens bytes that may still be arriving (a working copy being written); `name` is the file
-  // they are written to.
-  virtual bool OpenStream(std::shared_ptr<MediaStream> stream, const QString& name) {
-    (void)stream;
-    return Open(name);
-  }
+  // Opens bytes that may still be arriving (a working copy being written); false as for Open.
+  virtual bool OpenStream(std::shared_ptr<MediaStream> stream) = 0;
   // False when the video engine itself could not start; EngineError says why.
   virtual bool EngineReady() const { return true; }
   virtual QString EngineError() const { return {}; }

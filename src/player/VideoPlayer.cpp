@@ -279,9 +279,8 @@ bool CVideoPlayer::Open(const QString& path) {
   return OpenMedia(libvlc_media_new_path(engine_, localName.constData()));
 }
 
-bool CVideoPlayer::OpenStream(std::shared_ptr<MediaStream> stream, const QString& name) {
+bool CVideoPlayer::OpenStream(std::shared_ptr<MediaStream> stream) {
   if (engine_ == nullptr || !stream || stream->Size() <= 0) return false;
-  (void)name;
   ReleasePlayer();
   stream_ = std::move(stream);
   // The stream outlives the media: ReleasePlayer releases the media before the stream.

@@ -50,7 +50,7 @@ class CVideoPlayer final : public PlayerBase {
   QString EngineError() const override { return engineError_; }
 
   bool Open(const QString& path) override;
-  bool OpenStream(std::shared_ptr<MediaStream> stream, const QString& name) override;
+  bool OpenStream(std::shared_ptr<MediaStream> stream) override;
   void Play() override;
   void Pause() override;
   int Stop() override;
@@ -117,8 +117,8 @@ class CVideoPlayer final : public PlayerBase {
   std::shared_ptr<MediaStream> stream_;
   std::atomic<bool> streamAbort_{false};
 
-  // Raised by each Open and Stop; what was posted under an older value is dropped.
   float rate_ = 1.0f;  // the rate last set; a new media player starts at normal speed
+  // Raised by each Open and Stop; what was posted under an older value is dropped.
   std::atomic<quint64> generation_{0};
   // Raised by each SetTime; a frame shown under the newest value reports SeekSettled once.
   std::atomic<quint64> seekGeneration_{0};

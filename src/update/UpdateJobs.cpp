@@ -217,7 +217,14 @@ UpdateOutcome RunFirmwareUpdate(const FtpServer& server, int language, const QSt
   for (size_t i = 0; i < files.size(); ++i) {
     const QString temp = TempPath(cardFolder, files[i].name);
     QByteArray signature;
-    if (!run.FetchVerified(files[i], limits.firmwareFileBytes, temp, signature)) return out;
+    const auto n = static_cast<qint64>(files.size());
+    const auto done = static_cast<qint64>(i);
+    if (!run.FetchVerified(
+            files[i], limits.firmwareFileBytes, temp, signature, [&](qint64 now, qint64 total) {
+              if (total > 0)
+                progress(static_cast<int>(10 + 90 * (done * total + std::min(now, total)) / (n * total)));
+            }))
+      return out;
     staged.Add(temp, QDir(cardFolder).filePath(files[i].name));
     progress(static_cast<int>(10 + 90 * (i + 1) / files.size()));
   }

@@ -69,9 +69,11 @@ QString ViewerMarkerVersion(const QString& name) {
 }
 
 std::optional<QList<int>> ParseVersion(const QString& text) {
-  if (text.isEmpty() || text.size() > 32) return std::nullopt;
+  // The camera writes its versions with a leading "V" ("V1.23").
+  const QString numbers = text.startsWith(u'V') || text.startsWith(u'v') ? text.mid(1) : text;
+  if (numbers.isEmpty() || numbers.size() > 32) return std::nullopt;
   QList<int> parts;
-  for (const QString& part : text.split(u'.')) {
+  for (const QString& part : numbers.split(u'.')) {
     if (part.isEmpty() || part.size() > 6) return std::nullopt;
     for (const QChar c : part)
       if (c < u'0' || c > u'9') return std::nullopt;

@@ -42,7 +42,8 @@ inline constexpr qint64 kViewerMaxBytes = 512LL * 1024 * 1024;
 inline constexpr qint64 kFirmwareFileMaxBytes = 64LL * 1024 * 1024;
 inline constexpr qint64 kSmallFileMaxBytes = 64LL * 1024;
 
-// A version as dot-separated decimal numbers ("2.7.0"); nothing for any other text.
+// A version as dot-separated decimal numbers ("2.7.0", or "V1.23" as the camera writes it);
+// nothing for any other text.
 std::optional<QList<int>> ParseVersion(const QString& text);
 // Whether the server's version is newer than the one in use: the first 5 characters of the
 // card's text, the viewer's own version. A card without a version, or with one that is not a

@@ -9,6 +9,7 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
+#include "ui/controls/SkinLayout.h"
 
 #include "camsim/CameraFile.h"
 
@@ -103,7 +104,7 @@ class CaptureTest : public ::testing::Test {
 TEST_F(CaptureTest, CapturesEachChannelAsPngAtTheVideosOwnSizeAndResumes) {
   Play(Pair());
   CTarvikDlg& w = Window();
-  w.Command(1017);  // CAPTURE while playing
+  w.Command(button::kCapture);  // CAPTURE while playing
   const QStringList files = QDir(home.File(QStringLiteral("shots"))).entryList(QDir::Files, QDir::Name);
   ASSERT_EQ(files.size(), 2) << files.join(u',').toStdString();
   const QRegularExpression name(QStringLiteral("^drf[01]_20261114_081500\\.mp4_0000\\d\\d\\.png$"));
@@ -120,7 +121,7 @@ TEST_F(CaptureTest, CapturesEachChannelAsPngAtTheVideosOwnSizeAndResumes) {
   ASSERT_TRUE(WaitFor([&] { return Playing(); }, 3000));
 
   // Paused, it stays paused.
-  w.Command(1005);
+  w.Command(button::kPause);
   ASSERT_TRUE(WaitFor([&] { return w.FrontPlayer().GetState() == PlayerState::Paused; }, 3000));
   EXPECT_EQ(Capture(w.Playback(), w.FrontPlayer(), w.RearPlayer()).TakePictures().size(), 2);
   EXPECT_FALSE(w.Playback().Playing());
@@ -138,8 +139,8 @@ TEST_F(CaptureTest, APairWithoutRearCapturesOnePicture) {
 
 TEST_F(CaptureTest, NothingOpenDoesNothing) {
   CTarvikDlg& w = Window();
-  w.Command(1017);
-  w.Command(1013);
+  w.Command(button::kCapture);
+  w.Command(button::kPrint);
   EXPECT_TRUE(prompts.asked.empty());
 }
 
@@ -152,7 +153,7 @@ TEST_F(CaptureTest, PrintsOneDocumentPerChannelAfterOneDialog) {
   printer.setOutputFileName(home.File(QStringLiteral("out.pdf")));
   prompts.printer = &printer;
 
-  w.Command(1013);  // PRINT while playing
+  w.Command(button::kPrint);  // PRINT while playing
   EXPECT_EQ(Asked(ScriptedPrompts::Asked::ChoosePrinter), 1);
   for (const char* name : {"out.pdf", "out_rear.pdf"}) {
     const QByteArray pdf = TempHome::Read(home.File(QString::fromLatin1(name)));

@@ -1,9 +1,11 @@
 #pragma once
 #include "player/PlayerBase.h"
 
-#include <QStringList>
 #include <QImage>
+#include <QStringList>
 #include <QTimer>
+
+#include <memory>
 
 namespace kv::test {
 
@@ -19,6 +21,15 @@ class FakePlayer : public PlayerBase {
     Log(QStringLiteral("Open"));
     opened = path;
     if (failOpen) return false;
+    state = PlayerState::Opening;
+    time = 0;
+    reported = false;
+    return true;
+  }
+  bool OpenStream(std::shared_ptr<MediaStream> s) override {
+    Log(QStringLiteral("Open"));
+    stream = std::move(s);
+    if (failOpen || !stream) return false;
     state = PlayerState::Opening;
     time = 0;
     reported = false;
@@ -86,7 +97,8 @@ class FakePlayer : public PlayerBase {
   bool reported = false;
   bool settles = true;  // false: never shows the picture of a new time
   bool engineReady = true;
-  QString opened;
+  QString opened;                       // the file of the last Open
+  std::shared_ptr<MediaStream> stream;  // the bytes of the last OpenStream
 
  private:
   void Log(const QString& call) { log_ << QStringLiteral("%1.%2").arg(QLatin1String(name_), call); }

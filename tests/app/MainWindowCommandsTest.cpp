@@ -7,6 +7,7 @@
 #include "settings/TextTable.h"
 #include "support/TempDir.h"
 #include "ui/controls/Skin.h"
+#include "ui/controls/SkinLayout.h"
 #include "ui/instruments/CarInfo.h"
 #include "ui/instruments/EventDlg.h"
 
@@ -45,11 +46,11 @@ class MainWindowCommandsTest : public ::testing::Test {
 // Each OBD II press makes a new window, with its own start check; the old one goes.
 TEST_F(MainWindowCommandsTest, ObdMakesANewWindowEachTime) {
   CTarvikDlg& w = Window();
-  w.Command(1134);
+  w.Command(button::kCarInfo);
   ASSERT_EQ(CarWindows().size(), 1);
   QPointer<CCarInfo> first = CarWindows().front();
   first->close();
-  w.Command(1134);
+  w.Command(button::kCarInfo);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   EXPECT_TRUE(first.isNull());
   ASSERT_EQ(CarWindows().size(), 1);
@@ -77,7 +78,7 @@ TEST_F(MainWindowCommandsTest, EventLogSearchesTheCardFirst) {
     dialog->close();
   });
   poll.start(5);
-  w.Command(2010);
+  w.Command(button::kEventLog);
   EXPECT_EQ(rows, 2);
   EXPECT_EQ(prompts.MessageTexts(), QStringList{MessageText(kMsgSearchingSdDevice, QString())});
 }

@@ -115,7 +115,7 @@ TEST_F(PlayListTest, RowTextsComeFromTheName) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    list.ClearPlayList(false, true);
+    list.ClearPlayList(PlayList::Clear::Rows);
     list.AddPlayItem(QString::fromUtf8(c.path));
     ASSERT_EQ(list.RowCount(), 1);
     EXPECT_EQ(Cell(0, PlayList::kColNumber), QStringLiteral("   001"));
@@ -192,10 +192,10 @@ TEST_F(PlayListTest, SelectNextStopsAtTheLastRow) {
 TEST_F(PlayListTest, ClearingFoldersAndRowsAreSeparate) {
   QSignalSpy folders(&list, &PlayList::FolderTableCleared);
   list.AddPlayItem("/c/drf0_20100101_000001.mp4");
-  list.ClearPlayList(true, false);
+  list.ClearPlayList(PlayList::Clear::FolderTable);
   EXPECT_EQ(folders.count(), 1);
   EXPECT_EQ(list.RowCount(), 1);
-  list.ClearPlayList(false, true);
+  list.ClearPlayList(PlayList::Clear::Rows);
   EXPECT_EQ(folders.count(), 1);
   EXPECT_EQ(list.RowCount(), 0);
 }

@@ -285,7 +285,7 @@ TEST_F(PlaybackControlTest, EndOfFilePlaysTheNextRowAndTheLastReturnsToIdle) {
   StartBoth();
   front.ReportEnd();
   ASSERT_TRUE(WaitFor([&] {
-    return front.opened == copies.FrontWorkPath() && front.state == PlayerState::Playing &&
+    return front.stream == copies.FrontStream() && front.state == PlayerState::Playing &&
            list.GetSelectedItem() == 1;
   }));
   EXPECT_TRUE(control.FrontPath().endsWith(QStringLiteral("drf0_20100203_040606.mp4")));
@@ -311,12 +311,12 @@ TEST_F(PlaybackControlTest, ABrokenRowIsSkippedWithTheIllegalFileMessage) {
 TEST_F(PlaybackControlTest, ALoneRearRecordingPlaysAndEndsByItself) {
   list.AddPlayItem(Pair(QStringLiteral("20100203_040506"), true));
   QFile::remove(home.File(QStringLiteral("card/drf0_20100203_040506.mp4")));
-  list.ClearPlayList(false, true);
+  list.ClearPlayList(PlayList::Clear::Rows);
   list.AddPlayItem(home.File(QStringLiteral("card/drf1_20100203_040506.mp4")));
   control.PlayCurrent();
   ASSERT_TRUE(WaitFor([&] { return rear.state == PlayerState::Playing; }));
   EXPECT_FALSE(control.FrontPresent());
-  EXPECT_EQ(front.opened, QString());
+  EXPECT_FALSE(front.stream);
   rear.ReportPlaying();
   EXPECT_EQ(rear.state, PlayerState::Playing);  // started by its own report
   ASSERT_TRUE(WaitFor([&] { return control.Loaded(); }));
@@ -350,7 +350,7 @@ TEST_F(PlaybackControlTest, AVideoEngineThatCannotStartIsSaidOnce) {
   EXPECT_EQ(prompts.MessageTexts(),
             QStringList{QStringLiteral("\nThe video engine could not start: no plug-ins found\n")});
   EXPECT_FALSE(control.Busy());
-  EXPECT_TRUE(front.opened.isEmpty());
+  EXPECT_FALSE(front.stream);
 }
 
 // While a pair is being prepared: the seek bar changes nothing, another row takes over cleanly,
@@ -368,7 +368,7 @@ TEST_F(PlaybackControlTest, CommandsDuringAnOpenFollowOneRule) {
   control.PlayCurrent();
   EXPECT_TRUE(control.Busy());
   ASSERT_TRUE(WaitFor([&] { return front.state == PlayerState::Playing; }));
-  EXPECT_EQ(front.opened, copies.FrontWorkPath());
+  EXPECT_EQ(front.stream, copies.FrontStream());
   EXPECT_FALSE(view.playShown);
 
   // Another row while the first still opens: the first ends, the second opens, and nothing of

@@ -9,6 +9,7 @@
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
 #include "ui/controls/SkinButton.h"
+#include "ui/controls/SkinLayout.h"
 #include "ui/instruments/Dashboard.h"
 
 #include "camsim/CameraFile.h"
@@ -105,14 +106,14 @@ TEST_F(PlaybackTest, PlaysPausesSeeksAndChangesRateOnBothPlayers) {
   ASSERT_TRUE(WaitFor([&] { return w.Playback().ElapsedText() != QStringLiteral("00:00"); }, 4000));
   EXPECT_EQ(w.Playback().TotalText(), QStringLiteral("00:20"));
 
-  w.Command(1005);  // PAUSE
+  w.Command(button::kPause);
   ASSERT_TRUE(WaitFor(
       [&] {
         return w.FrontPlayer().GetState() == PlayerState::Paused &&
                w.RearPlayer().GetState() == PlayerState::Paused;
       },
       3000));
-  w.Command(1004);  // PLAY resumes
+  w.Command(button::kPlay);  // PLAY resumes
   ASSERT_TRUE(WaitFor([&] { return BothPlaying(); }));
 
   w.Playback().OnSliderMoved(5000);
@@ -121,14 +122,14 @@ TEST_F(PlaybackTest, PlaysPausesSeeksAndChangesRateOnBothPlayers) {
   EXPECT_LT(std::abs(w.RearPlayer().GetTime() - w.FrontPlayer().GetTime()), 500);
 
   for (const float expected : {2.0f, 4.0f, 8.0f, 8.0f}) {
-    w.Command(1031);
+    w.Command(button::kSpeedUp);
     ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
     EXPECT_EQ(w.FrontPlayer().GetRate(), expected);
     EXPECT_EQ(w.RearPlayer().GetRate(), expected);
   }
   // Quick presses while the pair is brought back into step: the value follows every press, the
   // players get the last one.
-  for (int i = 0; i < 7; ++i) w.Command(1019);
+  for (int i = 0; i < 7; ++i) w.Command(button::kSpeedDown);
   EXPECT_EQ(w.Playback().Rate(), 0.125f);
   ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
   EXPECT_EQ(w.FrontPlayer().GetRate(), 0.125f);
@@ -145,7 +146,7 @@ TEST_F(PlaybackTest, TheListPlaysThroughAndSkipsABrokenFile) {
   ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().FrontPath() == first; }));
   ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().FrontPath() == last; }, 20000));
   EXPECT_TRUE(Messages().contains(QStringLiteral("\nThe file is illegal file.")));
-  ASSERT_TRUE(WaitFor([&] { return !w.Playback().Loaded() && w.Button(1004)->isVisible(); }, 15000));
+  ASSERT_TRUE(WaitFor([&] { return !w.Playback().Loaded() && w.Button(button::kPlay)->isVisible(); }, 15000));
 }
 
 TEST_F(PlaybackTest, ALoneRearRecordingPlays) {
@@ -190,7 +191,7 @@ TEST_F(PlaybackTest, AnEncryptedPairAsksOnceForItsPassword) {
   EXPECT_EQ(passwordWindows(), 4);
   EXPECT_FALSE(w.Playback().Loaded());
   EXPECT_EQ(w.List().GetSelectedItem(), 0);
-  EXPECT_TRUE(w.Button(1004)->isVisible());
+  EXPECT_TRUE(w.Button(button::kPlay)->isVisible());
 }
 
 TEST_F(PlaybackTest, PullingTheCardInUseStopsPlaybackOtherCardsChangeNothing) {
@@ -211,7 +212,7 @@ TEST_F(PlaybackTest, PullingTheCardInUseStopsPlaybackOtherCardsChangeNothing) {
   QDir(home.File(QStringLiteral("card"))).removeRecursively();
   ASSERT_TRUE(WaitFor([&] { return !w.Playback().Loaded(); }, 6000));
   EXPECT_EQ(w.List().RowCount(), 0);
-  EXPECT_TRUE(w.Button(1004)->isVisible());
+  EXPECT_TRUE(w.Button(button::kPlay)->isVisible());
 }
 
 // After STOP the rows of a pulled card go as well; rows of other folders stay.
@@ -222,7 +223,7 @@ TEST_F(PlaybackTest, ThePulledCardsRowsGoWhateverIsPlaying) {
   CTarvikDlg& w = Window();
   w.List().LoadChosenFiles({front, elsewhere});
   ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().Loaded(); }));
-  w.Command(1003);  // STOP
+  w.Command(button::kStop);
   ASSERT_FALSE(w.Playback().Loaded());
   ASSERT_EQ(w.List().RowCount(), 2);
   QDir(home.File(QStringLiteral("card"))).removeRecursively();
@@ -273,12 +274,12 @@ void PlaybackTest::ExpectSameFrame(int copySeconds) {
   ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
   EXPECT_LE(median(1000), 2) << "after a seek; worst " << worst;
   EXPECT_GT(f, 250);
-  w.Command(1005);
+  w.Command(button::kPause);
   QTest::qWait(300);
   EXPECT_LE(std::abs(f - r), 2) << "paused: " << f << " and " << r;
-  w.Command(1004);
+  w.Command(button::kPlay);
   EXPECT_LE(median(1000), 2) << "resumed; worst " << worst;
-  w.Command(1031);  // ×2
+  w.Command(button::kSpeedUp);  // ×2
   ASSERT_TRUE(WaitFor([&] { return !w.Playback().StepPending(); }));
   EXPECT_LE(median(1000), 2 * 2) << "at ×2; worst " << worst;
   // Moved above normal speed, both pictures go on moving (libvlc may otherwise stop one for good).
@@ -351,7 +352,7 @@ TEST_F(PlaybackTest, TheDashboardFollowsThePlayingRecording) {
   CTarvikDlg& w = Window();
   w.List().LoadChosenFiles({front});
   ASSERT_TRUE(WaitFor([&] { return BothPlaying() && w.Playback().Loaded(); }));
-  w.Command(1005);  // paused, so the picture holds still for the checks
+  w.Command(button::kPause);  // paused, so the picture holds still for the checks
   ASSERT_TRUE(WaitFor([&] { return w.FrontPlayer().GetState() == PlayerState::Paused; }, 3000));
   const double seconds = static_cast<double>(w.FrontPlayer().GetTime()) / 1000.0 + 0.001;
   w.UpdateInstruments(seconds);
@@ -379,10 +380,10 @@ TEST_F(PlaybackTest, TheDashboardFollowsThePlayingRecording) {
   const QImage emptyPlace = shot.copy(*mark + 60, 415, 18, 16);
   EXPECT_NE(markPlace, emptyPlace);  // something is drawn where the event lies
 
-  w.Command(1072);  // the speed graph
+  w.Command(button::kSpeed);  // the speed graph
   EXPECT_EQ(w.Dashboard().graphMode, 0);
-  EXPECT_TRUE(w.Button(1070)->isVisibleTo(&w));
-  EXPECT_FALSE(w.Button(1072)->isVisibleTo(&w));
+  EXPECT_TRUE(w.Button(button::kGravity)->isVisibleTo(&w));
+  EXPECT_FALSE(w.Button(button::kSpeed)->isVisibleTo(&w));
 }
 
 TEST(SingleInstanceTest, ASecondCopyEndsAtOnceWithSuccess) {

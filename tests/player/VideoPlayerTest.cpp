@@ -227,7 +227,7 @@ TEST_F(VideoPlayerTest, StreamReadsWaitForTheirBytesAndAStopNeverWaitsForThem) {
   QSignalSpy firstPlaying(&player, &PlayerBase::FirstPlaying);
 
   // Nothing there yet: the player waits in its read, and Stop still returns at once.
-  ASSERT_TRUE(player.OpenStream(stream, QStringLiteral("working copy")));
+  ASSERT_TRUE(player.OpenStream(stream));
   player.Play();
   ASSERT_TRUE(QTest::qWaitFor([&] { return stream->waiting.load(); }, kWaitMs));
   QElapsedTimer clock;
@@ -236,7 +236,7 @@ TEST_F(VideoPlayerTest, StreamReadsWaitForTheirBytesAndAStopNeverWaitsForThem) {
   EXPECT_LT(clock.elapsed(), 2000);
 
   // The bytes arrive while it waits: it plays.
-  ASSERT_TRUE(player.OpenStream(stream, QStringLiteral("working copy")));
+  ASSERT_TRUE(player.OpenStream(stream));
   player.Play();
   ASSERT_TRUE(QTest::qWaitFor([&] { return stream->waiting.load(); }, kWaitMs));
   EXPECT_EQ(firstPlaying.size(), 0);

@@ -88,8 +88,10 @@ TEST(UpdateRulesTest, OnlyANewerVersionIsTaken) {
       {"1.4", "1.4.0", false, false},              // a missing field is 0
       {"1.3.9 build 7\r\n", "1.4.0", true, true},  // the card's first 5 characters
       {"", "1.4.0", true, true},                   // no version in use: any valid one is taken
-      {"V1.39", "1.4.0", true, true},              // nor one that is not a version
-      {"1.3.9", "", false, false},                 // the server's must be a version
+      {"abc", "1.4.0", true, true},                // nor one that is not a version
+      {"V1.23 2026-11-02", "V1.24", true, true},   // the camera's own way of writing them
+      {"V1.23", "1.23", false, false},
+      {"1.3.9", "", false, false},  // the server's must be a version
       {"1.3.9", "1.4.x", false, false},
       {"1.3.9", "-1.4", false, false},
   };

@@ -505,8 +505,6 @@ void CRouter::Play() {
   if (reading_ || selectedTrip_ < 0) return;
   buttons_[1005]->show();
   buttons_[1004]->hide();
-  playing_ = true;
-  paused_ = false;
   if (!tracing_) {
     tracing_ = true;
     if (cursor_.stepsDone == 0) cursor_.current = cursor_.first;
@@ -522,7 +520,6 @@ void CRouter::Pause() {
   buttons_[1004]->show();
   buttons_[1005]->hide();
   tracing_ = false;
-  paused_ = true;
 }
 
 void CRouter::TraceTick() {
@@ -531,7 +528,6 @@ void CRouter::TraceTick() {
     TraceStep(true);
     Pause();
     cursor_.stepsDone = 0;
-    sliderPos_ = 0;
     slider_->setValue(0);
     return;
   }
@@ -558,7 +554,6 @@ void CRouter::SetSpeed(int item) {
 
 void CRouter::OnSliderMoved(int pos) {
   if (reading_ || selectedTrip_ < 0) return;
-  sliderPos_ = pos;
   if (!cursor_.SeekPercent(pos)) {
     timers_.Stop(TIMER_TRACE);
     return;
@@ -568,9 +563,8 @@ void CRouter::OnSliderMoved(int pos) {
 }
 
 void CRouter::ResetTrace() {
-  playing_ = tracing_ = paused_ = false;
+  tracing_ = false;
   cursor_.stepsDone = 0;
-  sliderPos_ = 0;
   slider_->setValue(0);
   date_.clear();
   time_.clear();
@@ -665,8 +659,7 @@ void CRouter::ResetState() {
   selectedTrip_ = -1;
   cursor_ = TraceCursor{};
   intervalMs_ = 100;
-  sliderPos_ = 0;
-  tracing_ = playing_ = paused_ = false;
+  tracing_ = false;
   markerHidden_ = timeShown_ = false;
   folderOffered_ = false;
   buttons_[1006]->show();

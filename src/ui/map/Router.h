@@ -125,8 +125,7 @@ class CRouter : public QWidget {
   int selectedTrip_ = -1;
   TraceCursor cursor_;
   int intervalMs_ = 100;
-  int sliderPos_ = 0;
-  bool tracing_ = false, playing_ = false, paused_ = false;
+  bool tracing_ = false;
   bool markerHidden_ = false, timeShown_ = false;
   bool folderOffered_ = false;
   bool fileDialogOpen_ = false;

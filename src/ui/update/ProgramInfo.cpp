@@ -336,6 +336,9 @@ void CProgramInfo::OnClose() {
     // A download that ended meanwhile (even one that was just told to stop) says how it ended.
     if (stop || finishPending_) Conclude();
     if (!stop) return;
+    // Closed once the question's own events are done with.
+    QTimer::singleShot(0, this, [this] { QDialog::reject(); });
+    return;
   }
   QDialog::reject();
 }

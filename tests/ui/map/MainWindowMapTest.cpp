@@ -7,6 +7,7 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "support/TempDir.h"
+#include "ui/controls/SkinLayout.h"
 #include "ui/map/MapDlg.h"
 #include "ui/map/Router.h"
 #include "ui/map/WebBrowser20.h"
@@ -70,7 +71,7 @@ TEST_F(MainWindowMapTest, MapWindowFollowsTheNetworkAndThePlayingPosition) {
   MapFollower& c = window_->MapFollow();
   using Online = MapFollower::Online;
   EXPECT_EQ(window_->MapWindow(), nullptr);  // no web engine until the map is asked for
-  window_->Command(1133);
+  window_->Command(button::kMap);
   CMapDlg* map = window_->MapWindow();
   ASSERT_NE(map, nullptr);
   EXPECT_TRUE(window_->MapWindowOpen());
@@ -116,7 +117,7 @@ TEST_F(MainWindowMapTest, MapWindowFollowsTheNetworkAndThePlayingPosition) {
   EXPECT_FALSE(window_->MapWindowOpen());
   EXPECT_FALSE(c.TimerRunning(MapFollower::TIMER_MAP_UPDATE));
   EXPECT_EQ(c.State(), Online::Unknown);
-  window_->Command(1133);
+  window_->Command(button::kMap);
   EXPECT_EQ(window_->MapWindow(), map);
   EXPECT_TRUE(map->isVisible());
   c.NetCheck();
@@ -124,7 +125,7 @@ TEST_F(MainWindowMapTest, MapWindowFollowsTheNetworkAndThePlayingPosition) {
 }
 
 TEST_F(MainWindowMapTest, DriveOpensTheRouteWindowAndItsCloseOnlyPlaysWhatCanPlay) {
-  window_->Command(1129);
+  window_->Command(button::kDrive);
   CRouter* router = window_->RouteWindow();
   ASSERT_NE(router, nullptr);
   EXPECT_TRUE(router->isVisible());
@@ -133,7 +134,7 @@ TEST_F(MainWindowMapTest, DriveOpensTheRouteWindowAndItsCloseOnlyPlaysWhatCanPla
   EXPECT_FALSE(router->isVisible());
   // Nothing loaded and no row chosen: PLAY would only ask for a row, so it is not run.
   EXPECT_EQ(prompts_.MessageTexts().size(), asked) << prompts_.MessageTexts().join(u'|').toStdString();
-  window_->Command(1129);
+  window_->Command(button::kDrive);
   EXPECT_EQ(window_->RouteWindow(), router);
   EXPECT_TRUE(router->isVisible());
 }
@@ -144,7 +145,7 @@ TEST_F(MainWindowMapTest, DriveLooksForTheCardFirst) {
   const QString searching = MessageText(kMsgSearchingSdDevice, QString());
   const QString connect = MessageText(kMsgConnectSd, QString());
   const test::DrivesOverride noCard{QString()};
-  window_->Command(1129);
+  window_->Command(button::kDrive);
   EXPECT_EQ(prompts_.MessageTexts(), (QStringList{searching, connect}));
   ASSERT_NE(window_->RouteWindow(), nullptr);
   EXPECT_TRUE(window_->RouteWindow()->isVisible());
@@ -156,21 +157,21 @@ TEST_F(MainWindowMapTest, DriveLooksForTheCardFirst) {
   {
     const test::DrivesOverride inserted(QStringLiteral("E=") + card);
     prompts_.asked.clear();
-    window_->Command(1129);
+    window_->Command(button::kDrive);
     EXPECT_EQ(window_->Sd().sdDrive, 'E');
     EXPECT_EQ(prompts_.MessageTexts(), QStringList{searching});
     window_->RouteWindow()->Button(1012)->click();
   }
   prompts_.asked.clear();
-  window_->Command(1129);
+  window_->Command(button::kDrive);
   EXPECT_EQ(window_->Sd().sdDrive, 0);
   EXPECT_EQ(prompts_.MessageTexts(), (QStringList{searching, connect}));
 }
 
 // Back to the main window: the open map and route windows come back with it.
 TEST_F(MainWindowMapTest, MapAndRouteWindowsComeBackWithTheMainWindow) {
-  window_->Command(1133);
-  window_->Command(1129);
+  window_->Command(button::kMap);
+  window_->Command(button::kDrive);
   CMapDlg* map = window_->MapWindow();
   CRouter* router = window_->RouteWindow();
   ASSERT_TRUE(map && router);

@@ -206,9 +206,8 @@ TEST_F(ProgramInfoTest, ClosingDuringADownloadAsksFirst) {
   EXPECT_EQ(prompts.MessageTexts().size(), messages + 1);
   EXPECT_EQ(LastMessage(), question);
   EXPECT_FALSE(w->DownloadBusy());
-  EXPECT_FALSE(w->isVisible());
+  EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }));
   EXPECT_EQ(w->result(), QDialog::Rejected);
-  QCoreApplication::processEvents();
   EXPECT_EQ(prompts.MessageTexts().size(), messages + 1) << "a download the user stopped says nothing more";
   EXPECT_EQ(QDir(card).entryList(QDir::Files | QDir::Hidden),
             (QStringList{"app.bin", "boot.bin", "Zuze.img"}));
