@@ -18,6 +18,17 @@ json() { python3 -c "import json,sys; d=json.load(open('$1')); print($2)"; }
 grep -q '^\[VIEWER_SETUP\]' "$home/Env_Setup.txt" || fail "section header"
 [ "$(grep -c '=' "$home/Env_Setup.txt")" = 2 ] || fail "two keys stored"
 "$cli" settings get NO_SUCH_KEY >/dev/null 2>&1 && fail "unknown key accepted"
+# Output folders must be absolute: a relative or empty one would write into whatever folder the
+# viewer was started from.
+for bad in shots ./shots "" "~/shots"; do
+  "$cli" settings set capture_folder "$bad" 2>/dev/null && fail "relative CAPTURE_FOLDER '$bad' accepted"
+  "$cli" settings set DECRYPTION_FOLDER "$bad" 2>/dev/null && fail "relative DECRYPTION_FOLDER '$bad' accepted"
+done
+[ "$(grep -c '=' "$home/Env_Setup.txt")" = 2 ] || fail "a refused folder was stored"
+printf 'CAPTURE_FOLDER=shots\n' >> "$home/Env_Setup.txt"
+[ "$("$cli" settings get capture_folder)" = "$home/CAPTURE" ] || fail "a stored relative folder is not read as the default"
+"$cli" settings set capture_folder "$home/shots" || fail "absolute CAPTURE_FOLDER refused"
+[ "$("$cli" settings get capture_folder)" = "$home/shots" ] || fail "CAPTURE_FOLDER read back"
 "$cli" nonsense >/dev/null 2>&1; [ $? = 2 ] || fail "usage exit code"
 KESTRIVANE_DRIVES="E=$card" "$cli" drives > "$home/drives.txt" || fail "drives"
 awk -F'\t' '$1=="C:" && $2=="/" && $3=="fixed"' "$home/drives.txt" | grep -q . || fail "drive C"

@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
+#include "platform/SafeFile.h"
 #include "playback/PlaybackControl.h"
 #include "player/PlayerBase.h"
 #include "settings/ViewerSettings.h"
@@ -21,7 +22,9 @@ namespace {
 // writable or no picture has been decoded yet.
 bool Snapshot(PlayerBase& player, const QString& path) {
   QFile::remove(path);
-  return player.TakeSnapshot(path) == 1 && QFileInfo(path).size() > 0;
+  if (player.TakeSnapshot(path) != 1 || QFileInfo(path).size() <= 0) return false;
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+  return true;
 }
 
 }  // namespace
@@ -48,7 +51,8 @@ QStringList Capture::TakePictures() {
 
   const qint64 position = (control_.FrontPresent() ? front_ : rear_).GetTime();
   const QString folder = ReadViewerSetting(QLatin1String(setting::kCaptureFolder));
-  QDir().mkpath(folder);
+  // Pictures of the user's footage are the user's only.
+  MakeFolders(folder, 0700);
 
   QStringList saved, failed;
   const auto take = [&](PlayerBase& player, const QString& source) {

@@ -31,7 +31,10 @@ int CTarvikApp::Run() {
   // user's copies and settings; say so instead of guessing.
   if (const QString error = DataRootError(); !error.isEmpty()) {
     std::fprintf(stderr, "kestrivane: %s\n", qPrintable(error));
-    QMessageBox::critical(nullptr, QStringLiteral("Kestrivane"), error);
+    // The text holds a path from the environment: shown as written, never as rich text.
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Kestrivane"), error);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
     return 1;
   }
   // One copy at a time: a second one ends at once, shows nothing and reports success.

@@ -18,6 +18,7 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/BitmapSlider.h"
+#include "ui/controls/PlainLabel.h"
 #include "ui/controls/Skin.h"
 #include "ui/controls/SkinButton.h"
 #include "ui/controls/SkinLayout.h"
@@ -190,7 +191,7 @@ void CTarvikDlg::CreateControls() {
 
   // Time texts (1186, 1187): white on light grey; the dashboard texts (1188–1194) on dark grey.
   const auto label = [this](const QRect& r, const QString& colour, const QString& background) {
-    auto* l = new QLabel(this);
+    auto* l = PlainLabel(this);
     l->setGeometry(r);
     l->setAlignment(Qt::AlignCenter);
     l->setStyleSheet(QStringLiteral("color: %1; background: %2;").arg(colour, background));

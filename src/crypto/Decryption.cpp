@@ -93,11 +93,8 @@ void DecryptAndSave(const QString& selectedPath) {
   const QString folder = ReadViewerSetting(QString::fromLatin1(setting::kDecryptionFolder));
   // This command always asks, whatever was accepted for playback.
   if (!AskFilePassword(password)) return;
-  // Plain copies of the user's footage: the default folder is the user's only.
-  if (QDir::cleanPath(folder) == QDir::cleanPath(DefaultDecryptionFolder()))
-    MakeFolders(folder, 0700);
-  else
-    QDir().mkpath(folder);
+  // Plain copies of the user's footage: a folder made for them is the user's only.
+  MakeFolders(folder, 0700);
 
   QStringList written;
   const QString output = DecryptedPath(folder, selectedPath);

@@ -3,6 +3,7 @@
 #include "common/Messages.h"
 #include "common/RecordingFormat.h"
 #include "crypto/Cipher.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 #include <QByteArrayView>
@@ -81,8 +82,9 @@ bool IsAsciiLetterOrDigit(QChar c) {
 }  // namespace
 
 std::optional<HiddenParts> ReadHiddenParts(const QString& path) {
-  QFile file(path);
-  if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+  // A recording on a card is outside input: a FIFO or device in its place is never opened.
+  QFile file;
+  if (!OpenRegularFile(file, path, QIODevice::ReadOnly, Links::Follow)) return std::nullopt;
   const qint64 size = file.size();
   if (size < kHiddenMinimum) return std::nullopt;
   HiddenParts parts{};
@@ -223,8 +225,8 @@ int WritePasswordFileAt(const QString& target, const QString& password) {
 bool WritePlainCopy(const QString& source, const std::array<uint8_t, 128>& plainHeader,
                     const QString& target) {
   if (SameFile(source, target)) return false;
-  QFile in(source);
-  if (!in.open(QIODevice::ReadOnly)) return false;
+  QFile in;
+  if (!OpenRegularFile(in, source, QIODevice::ReadOnly, Links::Follow)) return false;
   if (in.size() < kPlainHeaderSize || !in.seek(kPlainHeaderSize)) return false;
   QSaveFile out(target);
   if (!out.open(QIODevice::WriteOnly)) return false;
@@ -238,8 +240,8 @@ bool WritePlainCopy(const QString& source, const std::array<uint8_t, 128>& plain
 
 DecryptResult DecryptRecording(const QString& source, const QString& target, const QByteArray& password) {
   {
-    QFile probe(source);
-    if (!probe.open(QIODevice::ReadOnly)) return DecryptResult::CantOpen;
+    QFile probe;
+    if (!OpenRegularFile(probe, source, QIODevice::ReadOnly, Links::Follow)) return DecryptResult::CantOpen;
   }
   if (IsEncryptedRecording(source) == 0) return DecryptResult::NotEncrypted;
   const std::optional<HiddenParts> parts = ReadHiddenParts(source);
@@ -262,8 +264,9 @@ bool EncryptRecording(const QString& plainPath, const QString& target, const QBy
   // byte would end the stored text early.
   if (password.isEmpty() || password.size() > 15 || password.contains('\0')) return false;
   if (SameFile(plainPath, target)) return false;
-  QFile in(plainPath);
-  if (!in.open(QIODevice::ReadOnly) || in.size() < kPlainHeaderSize) return false;
+  QFile in;
+  if (!OpenRegularFile(in, plainPath, QIODevice::ReadOnly, Links::Follow) || in.size() < kPlainHeaderSize)
+    return false;
   const QByteArray header = in.read(kPlainHeaderSize);
   if (header.size() != kPlainHeaderSize) return false;
 

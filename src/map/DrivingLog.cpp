@@ -164,15 +164,16 @@ bool ComputeTripsUntil(DrivingLog& log, const std::stop_token& stop) {
 }  // namespace
 
 bool ReadDrivingLog(const QString& path, DrivingLog& log, std::stop_token stop) {
-  QFile file;
-  // A FIFO or device node named like a log would block or never end: only a regular file.
-  if (!OpenRegularFile(file, path, QIODevice::ReadOnly, Links::Follow)) return true;
-
-  // From here the earlier log is gone whatever happens; trips go with the records so that no
-  // trip is left pointing at records that no longer exist.
+  // The earlier log is gone whatever happens; trips go with the records so that no trip is left
+  // pointing at records that no longer exist.
   log.records.clear();
   log.records.shrink_to_fit();
   log.trips.clear();
+
+  QFile file;
+  // A FIFO or device node named like a log would block or never end: only a regular file. One
+  // that cannot be read is not a log either, never an empty success.
+  if (!OpenRegularFile(file, path, QIODevice::ReadOnly, Links::Follow)) return false;
 
   const qint64 size = file.size();
   if (size < kRecordSize) return false;

@@ -43,10 +43,10 @@ struct DrivingLog {
 // The most records a log may hold: 5,825 hours of driving at one record per 10 seconds.
 inline constexpr long long kMaxDrivingLogRecords = 2LL * 1024 * 1024;
 
-// Reads a driving log into `log` and computes its trips. A file that cannot be opened leaves
-// `log` as it was and counts as done (true). A file shorter than one record, larger than any
-// camera writes, that cannot be read to its end or that holds a time stamp after 2100 is not a
-// log: false, with records and trips emptied. A stop requested through `stop` (a read on a worker
+// Reads a driving log into `log` and computes its trips. A file that cannot be opened (missing,
+// unreadable, not a regular file), shorter than one record, larger than any camera writes, that
+// cannot be read to its end or that holds a time stamp after 2100 is not a log: false, with
+// records and trips emptied. A stop requested through `stop` (a read on a worker
 // that is no longer wanted) ends the reading within a block of records: false, emptied as well.
 bool ReadDrivingLog(const QString& path, DrivingLog& log, std::stop_token stop = {});
 

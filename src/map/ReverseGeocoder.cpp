@@ -17,6 +17,11 @@ namespace {
 
 constexpr qint64 kMaxAnswerBytes = 256 * 1024;
 constexpr int kMaxCached = 4096;
+// An address part longer than this is no address; the rest is dropped.
+constexpr qsizetype kMaxPartChars = 200;
+// All text read out of one answer, and all addresses kept, in UTF-16 bytes.
+constexpr qsizetype kMaxParsedChars = 64 * 1024;
+constexpr qsizetype kMaxCacheBytes = 2 * 1024 * 1024;
 
 QString WithSlash(QString base) {
   base = base.trimmed();
@@ -29,15 +34,32 @@ std::map<QString, QString> FirstTexts(const QByteArray& xml, QLatin1String conta
                                       std::initializer_list<const char*> names, bool* ok) {
   std::map<QString, QString> found;
   QXmlStreamReader reader(xml);
+  qsizetype parsed = 0;
   while (!reader.atEnd()) {
-    if (reader.readNext() != QXmlStreamReader::StartElement) continue;
+    const QXmlStreamReader::TokenType token = reader.readNext();
+    // An address service has no use for a DTD; its entities are how a small answer expands to
+    // gigabytes. Refused before anything of it is used.
+    if (token == QXmlStreamReader::DTD || token == QXmlStreamReader::EntityReference) {
+      *ok = false;
+      return {};
+    }
+    if (token != QXmlStreamReader::StartElement) continue;
     const QString name = reader.name().toString();
     bool wanted = name == container;
     for (const char* n : names) wanted = wanted || name == QLatin1String(n);
     if (!wanted || found.count(name)) continue;
     // An element that holds the others (location, addressparts) only counts as present.
-    found[name] =
-        name == container ? QString() : reader.readElementText(QXmlStreamReader::SkipChildElements).trimmed();
+    if (name == container) {
+      found[name] = QString();
+      continue;
+    }
+    const QString text = reader.readElementText(QXmlStreamReader::SkipChildElements);
+    parsed += text.size();
+    if (parsed > kMaxParsedChars) {
+      *ok = false;
+      return {};
+    }
+    found[name] = text.trimmed().left(kMaxPartChars);
   }
   *ok = !reader.hasError();
   return found;
@@ -56,7 +78,15 @@ QString FirstOf(const std::map<QString, QString>& texts, std::initializer_list<c
   return {};
 }
 
+qsizetype AddressBytes(const AddressLines& a) {
+  return (a.line1.size() + a.line2.size()) * qsizetype(sizeof(QChar)) + qsizetype(sizeof(AddressLines));
+}
+
 }  // namespace
+
+bool LookUpsOff(const QString& serviceUrl) {
+  return serviceUrl.trimmed().compare(QLatin1String("off"), Qt::CaseInsensitive) == 0;
+}
 
 QUrl GeocodeRequestUrl(const QString& baseUrl, const QString& appId, double latitude, double longitude) {
   QUrl url(WithSlash(baseUrl) + QStringLiteral("service/rgc.php"));
@@ -142,9 +172,10 @@ void ReverseGeocoder::SendPending() {
 
   const QString geocodeUrl = ReadService(QLatin1String(service::kGeocodeUrl)).trimmed();
   const bool nominatim = geocodeUrl.isEmpty();
+  const QString nominatimUrl = ReadService(QLatin1String(service::kNominatimUrl)).trimmed();
+  if (nominatim && LookUpsOff(nominatimUrl)) return;  // the user keeps positions at home
   const QUrl url = nominatim
-                       ? NominatimRequestUrl(ReadService(QLatin1String(service::kNominatimUrl)),
-                                             point.latitude, point.longitude)
+                       ? NominatimRequestUrl(nominatimUrl, point.latitude, point.longitude)
                        : GeocodeRequestUrl(geocodeUrl, ReadService(QLatin1String(service::kGeocodeAppId)),
                                            point.latitude, point.longitude);
   if (!url.isValid() || url.scheme().isEmpty()) return;
@@ -156,7 +187,12 @@ void ReverseGeocoder::SendPending() {
   QNetworkReply* reply = net_->get(request);
   inFlight_ = reply;
   lastSent_.start();
-  ++sent_;
+  if (sent_++ == 0) Q_EMIT FirstLookUp(url.host());
+  // The transfer timeout only sees silence: a service that drips a byte now and then would hold
+  // every later look-up. The whole request gets the same time.
+  QTimer::singleShot(timeoutMs, reply, [reply] {
+    if (reply->isRunning()) reply->abort();
+  });
   connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
     if (received > kMaxAnswerBytes) reply->abort();
   });
@@ -172,8 +208,15 @@ void ReverseGeocoder::Finished(QNetworkReply* reply, const Point& point, bool no
     const std::optional<AddressLines> lines =
         nominatim ? ParseNominatimAnswer(body) : ParseGeocodeAnswer(body);
     if (lines) {
-      if (cache_.size() >= kMaxCached) cache_.clear();
+      const qsizetype bytes = AddressBytes(*lines);
+      if (cache_.size() >= kMaxCached || cacheBytes_ + bytes > kMaxCacheBytes) {
+        cache_.clear();
+        cacheBytes_ = 0;
+      }
+      if (const auto old = cache_.constFind(point.key); old != cache_.constEnd())
+        cacheBytes_ -= AddressBytes(*old);
       cache_.insert(point.key, *lines);
+      cacheBytes_ += bytes;
       // A late answer for a point no longer the newest is kept, not shown.
       if (newest_ && *newest_ == point.key) Q_EMIT AddressFound(point.latitude, point.longitude, *lines);
     }

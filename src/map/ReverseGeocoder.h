@@ -30,12 +30,17 @@ std::optional<AddressLines> ParseGeocodeAnswer(const QByteArray& xml);
 QUrl NominatimRequestUrl(const QString& baseUrl, double latitude, double longitude);
 std::optional<AddressLines> ParseNominatimAnswer(const QByteArray& xml);
 
+// NOMINATIM_URL set to "off" (any case) turns address look-ups off: no position leaves the
+// computer for them.
+bool LookUpsOff(const QString& serviceUrl);
+
 // Asks a reverse geocoding service for the address of the newest position without ever blocking
 // the window: one request at a time and at most one a second, each given up after a timeout;
 // a position asked for while another is on its way replaces any waiting one, answers are kept
 // by position rounded to about 10 m, and an answer for a position that is no longer the newest
 // is kept but not reported. GEOCODE_URL (with GEOCODE_APPID) chooses the viewer's own service
-// shape; when it is empty the Nominatim-style service at NOMINATIM_URL answers.
+// shape; when it is empty the Nominatim-style service at NOMINATIM_URL answers, unless that is
+// "off". Each request, however slowly the service answers, ends within `timeoutMs`.
 class ReverseGeocoder : public QObject {
   Q_OBJECT
  public:
@@ -53,6 +58,8 @@ class ReverseGeocoder : public QObject {
  Q_SIGNALS:
   // The address of the newest requested position.
   void AddressFound(double latitude, double longitude, const AddressLines& address);
+  // The first position went out to the service at `host`.
+  void FirstLookUp(const QString& host);
 
  private:
   using Key = QPair<qint64, qint64>;
@@ -69,6 +76,7 @@ class ReverseGeocoder : public QObject {
   std::optional<Point> pending_;
   std::optional<Key> newest_;
   QHash<Key, AddressLines> cache_;
+  qsizetype cacheBytes_ = 0;
   QElapsedTimer lastSent_;
   QTimer gap_;
   int sent_ = 0;

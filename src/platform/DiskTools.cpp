@@ -380,6 +380,13 @@ int DiskTools::Start(char letter, const std::function<std::optional<Step>(const 
     FailLater(QStringLiteral("No device is known for drive %1:.").arg(QLatin1Char(letter)));
     return 1;
   }
+  // Whatever named the device (the drive override too), the kernel has the last word on whether
+  // it is a removable disk; only an image file needs no such word.
+  if (!facts.imageFile && !IsRemovableBlockDevice(facts.device)) {
+    FailLater(
+        QStringLiteral("%1 is not a removable disk: it is not formatted or checked here.").arg(facts.device));
+    return 1;
+  }
   // Held from here to the end of the work, mount included.
   device_ = DeviceKey(facts.device);
   BusyDevices().insert(device_);

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
 namespace kv {
 namespace {
 
@@ -145,6 +148,13 @@ DriveTable DriveTable::FromMountInfo(const QByteArray& mountInfo, const Sources&
         DriveEntry{letter++, v.root, DriveType::Removable, LabelOf(device, sources.devRoot), v.device});
   }
   return table;
+}
+
+bool IsRemovableBlockDevice(const QString& device, const QString& sysRoot) {
+  struct stat st {};
+  if (device.isEmpty() || ::stat(QFile::encodeName(device).constData(), &st) != 0 || !S_ISBLK(st.st_mode))
+    return false;
+  return IsRemovableDevice(QStringLiteral("%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev)), sysRoot);
 }
 
 DriveTable DriveTable::FromOverride(const QString& setting) {

@@ -50,6 +50,11 @@ class DriveTable {
 
 bool operator==(const DriveEntry& a, const DriveEntry& b);
 
+// Whether `device` (a path, links followed) is a block device the kernel's sysfs under `sysRoot`
+// calls removable (its disk's `removable` is 1, or it sits on a USB or MMC bus). Anything else,
+// an image file included, is not.
+bool IsRemovableBlockDevice(const QString& device, const QString& sysRoot = QStringLiteral("/sys"));
+
 // Shorthands over DriveTable::Current().
 DriveType GetDriveType(char letter);
 QString DriveRoot(char letter);

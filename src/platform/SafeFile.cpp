@@ -88,6 +88,54 @@ bool CreateNewFile(QFile& file, const QString& path, mode_t permissions) {
   return true;
 }
 
+bool ReplaceFile(const QString& path, const QByteArray& bytes, mode_t permissions) {
+  if (path.isEmpty()) return false;
+  const QFileInfo info(path);
+  const QByteArray name = Native(info.fileName());
+  if (name.isEmpty() || name == "." || name == "..") return false;
+  const int dir = ::open(Native(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (dir < 0) return false;
+  struct stat st {};
+  if (::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      ::close(dir);
+      return false;
+    }
+    permissions = st.st_mode & 0777;
+  } else if (errno != ENOENT) {
+    ::close(dir);
+    return false;
+  }
+  QByteArray temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temp = "." + name + "." + QByteArray::number(::getpid()) + "." + QByteArray::number(attempt);
+    fd = ::openat(dir, temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    ::close(dir);
+    return false;
+  }
+  bool ok = true;
+  for (qsizetype done = 0; ok && done < bytes.size();) {
+    const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += n;
+  }
+  ok = ok && ::fchmod(fd, permissions) == 0 && ::fsync(fd) == 0;
+  ok = ::close(fd) == 0 && ok;
+  // The name may have become a link or a folder since it was looked at; rename would replace a
+  // link itself (never what it points to), but what was not a file stays as it is.
+  if (ok && ::fstatat(dir, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+    ok = false;
+  ok = ok && ::renameat(dir, temp.constData(), dir, name.constData()) == 0;
+  if (!ok) ::unlinkat(dir, temp.constData(), 0);
+  ::close(dir);
+  return ok;
+}
+
 bool IsPlainFile(const QString& path) {
   struct stat st {};
   return !path.isEmpty() && ::lstat(Native(path).constData(), &st) == 0 && S_ISREG(st.st_mode);

@@ -30,6 +30,13 @@ int OpenRegularFd(const QString& path, int flags, Links links = Links::Refuse);
 // and opened for writing in `file`, which owns the descriptor.
 bool CreateNewFile(QFile& file, const QString& path, mode_t permissions);
 
+// Puts `bytes` in place of the file at `path` as one rename: written to a new file beside it,
+// then renamed over it, both through the folder opened once (never through a link) so that the
+// file and its folder are the ones checked at that moment. Refused when the name is a link or
+// anything but a regular file, or when the folder holding it is a link. A new file gets
+// `permissions`; an existing one keeps its own.
+bool ReplaceFile(const QString& path, const QByteArray& bytes, mode_t permissions = 0644);
+
 // lstat: what is at `path` itself, a link not followed.
 bool IsPlainFile(const QString& path);
 bool IsPlainFolder(const QString& path);

@@ -2,6 +2,8 @@
 
 #include "playback/WorkingCopies.h"
 
+#include <algorithm>
+
 namespace kv {
 
 PairAligner::PairAligner(PlayerBase& front, PlayerBase& rear, WorkingCopies& copies, QObject* parent)
@@ -63,7 +65,13 @@ void PairAligner::TryMove() {
     const qint64 length = player.GetLength();
     return length > 0 ? static_cast<double>(target_) / static_cast<double>(length) : 0.0;
   };
-  if (!copies_.WantPart(useFront_ ? fraction(front_) : 0.0, useRear_ ? fraction(rear_) : 0.0)) return;
+  // At least a fiftieth of the recording, and kAlignAheadMs times the rate.
+  const PlayerBase& lead = useFront_ ? front_ : rear_;
+  const qint64 length = lead.GetLength();
+  const double ahead = std::max(
+      1.0 / 50,
+      length > 0 ? kAlignAheadMs * static_cast<double>(std::max(lead.GetRate(), 1.0f)) / length : 0.0);
+  if (!copies_.WantPart(useFront_ ? fraction(front_) : 0.0, useRear_ ? fraction(rear_) : 0.0, ahead)) return;
   Move();
 }
 

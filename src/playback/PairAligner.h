@@ -15,6 +15,11 @@ inline constexpr int kAlignBoundMs = 1000;
 // How often an alignment looks whether both players have paused (and the copies hold the place)
 // before it moves them.
 inline constexpr int kAlignLookMs = 5;
+// How much of the recording past the place, at normal speed, the copies must hold before the
+// players are moved there: a released player reads ahead of its picture (more so above normal
+// speed), and a copy that arrives no faster than it plays would otherwise keep that player
+// waiting at the copy's edge, its picture behind the other one's for good.
+inline constexpr int kAlignAheadMs = 1000;
 
 // Brings the two players of a pair to the picture of one time and releases them together. Pause
 // both; unless at the start of a pair, wait until both have paused and both working copies hold

@@ -143,16 +143,17 @@ void WorkingCopies::EndStartPace() {
     if (copy) copy->EndStartPace();
 }
 
-bool WorkingCopies::WantPart(double frontFraction, double rearFraction) {
+bool WorkingCopies::WantPart(double frontFraction, double rearFraction, double aheadFraction) {
   bool have = true;
   for (const auto& [copy, fraction] :
        {std::pair{frontCopy_, frontFraction}, std::pair{rearCopy_, rearFraction}}) {
     if (!copy || copy->GetState() != ProgressiveCopy::State::Running) continue;
     // Bytes and time go roughly together in a recording: from a little before the place (the key
-    // picture a player starts from) to a little after it; the rest follows faster than it plays.
+    // picture a player starts from) to a little after it.
     const qint64 size = copy->Size();
     const auto at = static_cast<qint64>(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(size));
-    const bool there = copy->Want(at - size / 20, at + size / 50 + ProgressiveCopy::kHeadBytes);
+    const auto ahead = static_cast<qint64>(std::clamp(aheadFraction, 0.0, 1.0) * static_cast<double>(size));
+    const bool there = copy->Want(at - size / 20, at + ahead + ProgressiveCopy::kHeadBytes);
     have = have && there;
   }
   return have;
@@ -191,8 +192,8 @@ std::shared_ptr<ProgressiveCopy> WorkingCopies::StartCopy(const QString& source,
     }
   }
   if (!encrypted) {
-    QFile file(source);
-    if (!file.open(QIODevice::ReadOnly) || IsPlainRecording(file) == 0) {
+    QFile file;
+    if (!OpenRegularFile(file, source, QIODevice::ReadOnly, Links::Follow) || IsPlainRecording(file) == 0) {
       result = isFront ? Start::Failed : Start::Started;
       return nullptr;
     }

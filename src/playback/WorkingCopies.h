@@ -64,9 +64,10 @@ class WorkingCopies {
   std::shared_ptr<MediaStream> RearStream() const;
   CopyStatus Status() const;
   // Before the players are moved to a place of the recordings (each given as a fraction of its
-  // length): asks the running copies for the bytes around it, so both players find them there.
-  // True when both copies hold them (or are not being written).
-  bool WantPart(double frontFraction, double rearFraction);
+  // length): asks the running copies for the bytes around it, up to `aheadFraction` of the
+  // recording past it, so both players find them there. True when both copies hold them (or are
+  // not being written).
+  bool WantPart(double frontFraction, double rearFraction, double aheadFraction = 1.0 / 50);
 
   bool FrontPresent() const { return frontPresent_; }
   bool RearPresent() const { return rearPresent_; }

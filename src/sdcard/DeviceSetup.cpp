@@ -9,11 +9,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTimeZone>
-
-#include <cstdio>
 
 namespace kv {
 
@@ -154,22 +151,20 @@ QString AnsiCannotHoldText(const QString& letters) {
 bool WriteDeviceSettings(const QString& path, const DeviceSettings& s) {
   // Never a "?" in place of a letter while the window says the settings were saved.
   if (!LettersAnsiCannotHold(s.driver).isEmpty() || !LettersAnsiCannotHold(s.carNo).isEmpty()) return false;
-  const QFileInfo target(path);
-  // The keys go into a copy beside the file, which then replaces it in one rename.
-  QTemporaryFile temp(target.absolutePath() + QStringLiteral("/.setup.XXXXXX"));
+  // The keys go into a private copy off the card; the card's file is then replaced in one rename
+  // beside it, with its folder looked at again at that moment.
+  QTemporaryFile temp(QDir::tempPath() + QStringLiteral("/kestrivane-setup.XXXXXX"));
   if (!temp.open()) return false;
-  QFile old(path);
-  if (old.exists()) {
+  if (!IsPlainFolder(QFileInfo(path).path())) return false;
+  if (QFileInfo(path).exists() || IsSymLink(path)) {
     // A FIFO or a link in the card's place of setup.ini is never opened or written through.
+    QFile old;
     if (!OpenRegularFile(old, path)) return false;
     const qint64 size = old.size();
     if (size > ProfileFile::kMaxFileSize) return false;  // not ours to rewrite
     if (temp.write(old.readAll()) != size) return false;
   }
   temp.close();
-  temp.setPermissions(QFileInfo::exists(path)
-                          ? QFileInfo(path).permissions()
-                          : QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
   const QStringList thresholds = ThresholdTexts();
   const QStringList fps = FrameRateTexts();
   const QString preset = SensitivityPreset(s.impactValIndex);
@@ -207,10 +202,10 @@ bool WriteDeviceSettings(const QString& path, const DeviceSettings& s) {
     const QString written = value.isNull() ? QStringLiteral("") : value;
     if (!file.WriteString(QLatin1String(kUserSetupSection), QLatin1String(key), written)) return false;
   }
-  if (std::rename(QFile::encodeName(temp.fileName()).constData(), QFile::encodeName(path).constData()) != 0)
-    return false;
-  temp.setAutoRemove(false);  // renamed into place
-  return true;
+  QFile edited;
+  if (!OpenRegularFile(edited, temp.fileName())) return false;
+  const QByteArray bytes = edited.readAll();
+  return ReplaceFile(path, bytes);
 }
 
 QByteArray DateFileText(const QDateTime& local) {
@@ -227,14 +222,8 @@ QByteArray DateFileText(const QDateTime& local) {
 }
 
 bool WriteDateFile(const QString& path, const QDateTime& local) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  const QByteArray text = DateFileText(local);
-  if (file.write(text) != text.size()) {
-    file.cancelWriting();
-    return false;
-  }
-  return file.commit();
+  // Written as setup.ini is: a date.txt that is a link never gets what it points to replaced.
+  return ReplaceFile(path, DateFileText(local));
 }
 
 }  // namespace kv

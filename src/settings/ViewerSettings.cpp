@@ -93,8 +93,16 @@ QString ServiceDefault(const QString& key) {
   return Lookup(kServiceDefaults, key);
 }
 
+bool ViewerSettingAcceptable(const QString& key, const QString& value) {
+  const bool outputFolder = key.compare(QLatin1String(setting::kCaptureFolder), Qt::CaseInsensitive) == 0 ||
+                            key.compare(QLatin1String(setting::kDecryptionFolder), Qt::CaseInsensitive) == 0;
+  return !outputFolder || value.trimmed().startsWith(u'/');
+}
+
 QString ReadViewerSetting(const QString& key) {
-  return SettingsFile().GetString(QLatin1String(kViewerSection), key, ViewerSettingDefault(key));
+  const QString value =
+      SettingsFile().GetString(QLatin1String(kViewerSection), key, ViewerSettingDefault(key));
+  return ViewerSettingAcceptable(key, value) ? value : ViewerSettingDefault(key);
 }
 
 int ReadViewerSettingInt(const QString& key) {
@@ -102,6 +110,7 @@ int ReadViewerSettingInt(const QString& key) {
 }
 
 bool WriteViewerSetting(const QString& key, const QString& value) {
+  if (!ViewerSettingAcceptable(key, value)) return false;
   return SettingsFile().WriteString(QLatin1String(kViewerSection), key, value.isNull() ? QString("") : value);
 }
 

@@ -59,7 +59,13 @@ QStringList ServiceKeys();
 QString ViewerSettingDefault(const QString& key);
 QString ServiceDefault(const QString& key);
 
-// One key of VIEWER_SETUP read (default when missing; cut at 254 characters) or written.
+// CAPTURE_FOLDER and DECRYPTION_FOLDER name folders the viewer writes into: only an absolute path
+// is taken for them (a relative or empty one would write wherever the viewer was started).
+// Every other key takes any value.
+bool ViewerSettingAcceptable(const QString& key, const QString& value);
+
+// One key of VIEWER_SETUP read (default when missing or not acceptable; cut at 254 characters)
+// or written (refused when not acceptable).
 QString ReadViewerSetting(const QString& key);
 int ReadViewerSettingInt(const QString& key);
 bool WriteViewerSetting(const QString& key, const QString& value);

@@ -1,6 +1,7 @@
 #include "update/UpdateRules.h"
 
 #include "platform/DriveTable.h"
+#include "platform/SafeFile.h"
 #include "platform/TextCodec.h"
 
 #include <QDir>
@@ -115,8 +116,9 @@ QString ReadCardFirmwareVersion(char drive) {
   if (drive == 0) return {};
   const QString root = DriveRoot(drive);
   if (root.isEmpty()) return {};
-  QFile file(QDir(root).filePath(QStringLiteral("Setup/ver.txt")));
-  if (!file.open(QIODevice::ReadOnly)) return {};
+  // A FIFO or a link named ver.txt on a card is never opened.
+  QFile file;
+  if (!OpenRegularFile(file, QDir(root).filePath(QStringLiteral("Setup/ver.txt")))) return {};
   QByteArray text = file.read(100);
   // The camera writes a C string: it ends at the first NUL.
   if (const qsizetype nul = text.indexOf('\0'); nul >= 0) text.truncate(nul);

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QPrinter>
@@ -114,7 +115,11 @@ TEST_F(CaptureTest, CapturesEachChannelAsPngAtTheVideosOwnSizeAndResumes) {
     const QString path = home.File(QStringLiteral("shots/") + files[i]);
     EXPECT_TRUE(TempHome::Read(path).startsWith("\x89PNG\r\n\x1a\n"));
     EXPECT_EQ(QImage(path).size(), sizes[i]);
+    EXPECT_EQ(QFileInfo(path).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   }
+  // The folder was made for the pictures: the user's only.
+  EXPECT_EQ(QFileInfo(home.File(QStringLiteral("shots"))).permissions() & 0x7077,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
   const QString message = prompts.MessageTexts().join(u'|');
   EXPECT_TRUE(message.startsWith(QStringLiteral("\nThe capture data is saved in below folder.")));
   EXPECT_TRUE(message.contains(files[0]) && message.contains(files[1]));

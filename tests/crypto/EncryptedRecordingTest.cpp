@@ -4,6 +4,7 @@
 #include "common/RecordingFormat.h"
 #include "crypto/Cipher.h"
 #include "platform/TextCodec.h"
+#include "support/FifoTrap.h"
 #include "support/TempDir.h"
 
 #include <QDir>
@@ -325,6 +326,18 @@ TEST_F(EncryptedRecordingTest, WritePasswordFileFailures) {
   QDir().mkpath(card);
   EXPECT_EQ(WritePasswordFile(card, QString(16, u'a')), kMsgFailSetPassword);
   EXPECT_FALSE(QFileInfo::exists(card + QStringLiteral("/Setup/passwd.bin")));
+}
+
+// A FIFO named like a recording (a crafted card) would hold the caller in open() for ever.
+TEST_F(EncryptedRecordingTest, AFifoInARecordingsPlaceIsNeverOpened) {
+  test::FifoTrap trap(home_.File(QStringLiteral("drf0_20100203_040506.mp4")));
+  ASSERT_TRUE(trap.Made());
+  const QString target = home_.File(QStringLiteral("out.mp4"));
+  EXPECT_EQ(DecryptRecording(trap.Path(), target, "1234"), DecryptResult::CantOpen);
+  EXPECT_FALSE(ReadHiddenParts(trap.Path()));
+  EXPECT_FALSE(EncryptRecording(trap.Path(), target, "1234"));
+  EXPECT_FALSE(trap.Opened());
+  EXPECT_FALSE(QFileInfo::exists(target));
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 
 #include "common/Geodesy.h"
 #include "common/TimeStamp.h"
+#include "support/FifoTrap.h"
 #include "support/TempDir.h"
 
 #include <QFile>
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 #include <initializer_list>
 #include <stop_token>
@@ -99,13 +102,30 @@ TEST_F(DrivingLogTest, FileSizeDecidesTheRecordCount) {
   }
 }
 
-TEST_F(DrivingLogTest, FileThatCannotBeOpenedChangesNothing) {
-  DrivingLog log = StaleLog();
-  EXPECT_TRUE(ReadDrivingLog(home_.File(QStringLiteral("missing.dat")), log));
-  ASSERT_EQ(log.records.size(), 3u);
-  EXPECT_EQ(log.records[0].year, 1999);
-  ASSERT_EQ(log.trips.size(), 1u);
-  EXPECT_EQ(log.trips[0].last, 2);
+// A file that cannot be read is not a log: reported as such, and the earlier log's trips do not
+// come back as if they were this file's.
+TEST_F(DrivingLogTest, FileThatCannotBeReadIsNotALog) {
+  const QString unreadable = home_.Write(QStringLiteral("locked.dat"), QByteArray(64, '\0'));
+  QFile::setPermissions(unreadable, QFileDevice::WriteOwner);
+  test::FifoTrap fifo(home_.File(QStringLiteral("fifo.dat")));
+  ASSERT_TRUE(fifo.Made());
+  const struct {
+    const char* what;
+    QString path;
+  } cases[] = {
+      {"missing", home_.File(QStringLiteral("missing.dat"))},
+      {"a FIFO", fifo.Path()},
+      {"no permission", unreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.path == unreadable && ::geteuid() == 0) continue;  // root reads it all the same
+    DrivingLog log = StaleLog();
+    EXPECT_FALSE(ReadDrivingLog(c.path, log));
+    EXPECT_TRUE(log.records.empty());
+    EXPECT_TRUE(log.trips.empty());
+  }
+  EXPECT_FALSE(fifo.Opened());
 }
 
 // A read on a worker that is no longer wanted ends as a failure and holds nothing, not a part of

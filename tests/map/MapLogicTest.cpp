@@ -268,6 +268,43 @@ TEST(Geocode, RequestsAndAnswersOfBothServices) {
   EXPECT_FALSE(ParseNominatimAnswer("<reversegeocode><error>Unable to geocode</error></reversegeocode>"));
 }
 
+// Answers are outside input: a DTD (whose entities can make a small answer gigabytes of text, or
+// pull in a local file) is refused outright, and an overlong part is cut.
+TEST(Geocode, HostileAnswersAreRefusedOrCut) {
+  const QByteArray parts = "<addressparts><city>Seoul</city><country>&a;</country></addressparts>";
+  const struct {
+    const char* what;
+    QByteArray xml;
+  } refused[] = {
+      {"entity expansion",
+       "<?xml version=\"1.0\"?><!DOCTYPE r [<!ENTITY a \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa\">"
+       "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;&a;\">]><reversegeocode>" +
+           parts + "</reversegeocode>"},
+      {"external entity", "<!DOCTYPE r [<!ENTITY a SYSTEM \"file:///etc/passwd\">]><reversegeocode>" + parts +
+                              "</reversegeocode>"},
+      {"a DTD and nothing in it",
+       "<!DOCTYPE reversegeocode><reversegeocode><addressparts><city>Seoul</city></addressparts></reversegeocode>"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_FALSE(ParseNominatimAnswer(c.xml));
+    QByteArray own = c.xml;
+    own.replace("reversegeocode", "ResultSet").replace("addressparts", "location");
+    EXPECT_FALSE(ParseGeocodeAnswer(own));
+  }
+  const QByteArray longName(50000, 'x');
+  const std::optional<AddressLines> cut = ParseNominatimAnswer(
+      "<reversegeocode><addressparts><country>" + longName + "</country></addressparts></reversegeocode>");
+  ASSERT_TRUE(cut);
+  EXPECT_LE(cut->line1.trimmed().size(), 200);
+  EXPECT_TRUE(cut->line1.startsWith(QStringLiteral("xxx")));
+  // More text than any address in one answer: not an address at all.
+  QByteArray many = "<reversegeocode><addressparts>";
+  for (const char* part : {"country", "state", "county", "city", "town", "village", "suburb"})
+    many += "<" + QByteArray(part) + ">" + QByteArray(20000, 'y') + "</" + QByteArray(part) + ">";
+  EXPECT_FALSE(ParseNominatimAnswer(many + "</addressparts></reversegeocode>"));
+}
+
 // Each line is its two parts with the blank between them, also when a part is missing.
 TEST(Geocode, LinesKeepTheirBlankWhenAPartIsMissing) {
   struct Case {
@@ -370,6 +407,55 @@ TEST_F(GeocoderTest, AServiceThatNeverAnswersIsGivenUp) {
   ASSERT_TRUE(WaitFor([&] { return found.count() == 1; }, 3000));
   EXPECT_EQ(found[0][0].toDouble(), 20.0);
   EXPECT_EQ(server_.requests.size(), 2u);
+}
+
+// A service that keeps sending a byte now and then never goes silent long enough for a transfer
+// timeout; the request as a whole is given up all the same, and the next position gets its
+// address.
+TEST_F(GeocoderTest, ADripFeedingServiceDoesNotHoldLaterLookUps) {
+  UseService(service::kNominatimUrl);
+  server_.answer = [](const QByteArray& target) {
+    LocalHttpServer::Answer a{true, kNominatim};
+    if (target.contains("lat=10.")) a.dripMs = 50;
+    return a;
+  };
+  ReverseGeocoder geo;
+  geo.timeoutMs = 400;
+  geo.minGapMs = 0;
+  QSignalSpy found(&geo, &ReverseGeocoder::AddressFound);
+  geo.Request(10.0, 10.0);
+  geo.Request(20.0, 20.0);
+  ASSERT_TRUE(WaitFor([&] { return found.count() == 1; }, 10000));
+  EXPECT_EQ(found[0][0].toDouble(), 20.0);
+}
+
+// Look-ups can be switched off; when they are on, the first position that goes out is announced.
+TEST_F(GeocoderTest, OffSendsNothingAndTheFirstLookUpIsAnnounced) {
+  server_.answer = [](const QByteArray&) { return LocalHttpServer::Answer{true, kNominatim}; };
+  for (const char* off : {"off", "OFF", " Off "}) {
+    SCOPED_TRACE(off);
+    CBIniFile(SettingsFilePath()).WriteString(kServicesSection, service::kNominatimUrl, QString::fromLatin1(off));
+    ReverseGeocoder geo;
+    geo.minGapMs = 0;
+    QSignalSpy first(&geo, &ReverseGeocoder::FirstLookUp);
+    geo.Request(37.1, 127.1);
+    QTest::qWait(100);
+    EXPECT_EQ(geo.RequestsSent(), 0);
+    EXPECT_EQ(first.count(), 0);
+  }
+  EXPECT_TRUE(server_.requests.empty());
+
+  UseService(service::kNominatimUrl);
+  ReverseGeocoder geo;
+  geo.minGapMs = 0;
+  QSignalSpy first(&geo, &ReverseGeocoder::FirstLookUp);
+  QSignalSpy found(&geo, &ReverseGeocoder::AddressFound);
+  geo.Request(37.1, 127.1);
+  ASSERT_TRUE(WaitFor([&] { return found.count() == 1; }));
+  geo.Request(37.2, 127.2);
+  ASSERT_TRUE(WaitFor([&] { return found.count() == 2; }));
+  ASSERT_EQ(first.count(), 1);
+  EXPECT_EQ(first[0][0].toString(), QStringLiteral("127.0.0.1"));
 }
 
 }  // namespace

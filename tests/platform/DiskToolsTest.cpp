@@ -244,6 +244,18 @@ TEST_F(DiskToolsTest, RefusedAndFailedWork) {
       &lines));
   EXPECT_TRUE(lines.join('\n').contains("No device")) << lines.join('\n').toStdString();
   EXPECT_FALSE(RunToEnd(tools, [&] { return tools.Format({'F', "NTFS", "X", 4096, true}); }));
+
+  // A device named for a card that the kernel does not call a removable disk (here a character
+  // device; a fixed disk alike) is never handed to a tool.
+  const DrivesOverride named("G=" + home.File("card") + ":/dev/null");
+  for (const bool format : {true, false}) {
+    lines.clear();
+    EXPECT_FALSE(RunToEnd(
+        tools, [&] { return format ? tools.Format({'G', "FAT32", "X", 4096, true}) : tools.Check({'G', true, false}); },
+        &lines));
+    lines.removeDuplicates();  // every run above added a listener
+    EXPECT_EQ(lines, QStringList{"/dev/null is not a removable disk: it is not formatted or checked here."});
+  }
 }
 
 TEST(DiskToolsPlanTest, MountedCardIsUnmountedFirstAndTheToolRunsWithPrivilegeWhenNeeded) {

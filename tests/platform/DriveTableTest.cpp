@@ -4,10 +4,14 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace kv {
 namespace {
@@ -102,6 +106,47 @@ TEST(DriveTableTest, OverrideReplacesTheRemovableSet) {
   DrivesOverride env(QStringLiteral("E=") + home.File(QStringLiteral("card1")));
   EXPECT_EQ(GetDriveType('E'), DriveType::Removable);
   EXPECT_EQ(DriveRoot('E'), home.File(QStringLiteral("card1")));
+}
+
+// Whatever names a device (the drive override too), sysfs says whether it is a removable disk; a
+// fixed disk named as a card's device must never pass for one.
+TEST(DriveTableTest, RemovabilityOfANamedDeviceComesFromSysfs) {
+  // Any block device of this machine stands in; a fake sysfs says what kind of disk it is.
+  QString device, majorMinor;
+  for (const QFileInfo& f : QDir(QStringLiteral("/dev")).entryInfoList(QDir::System | QDir::Files)) {
+    struct stat st {};
+    if (::lstat(QFile::encodeName(f.filePath()).constData(), &st) == 0 && S_ISBLK(st.st_mode)) {
+      device = f.filePath();
+      majorMinor = QStringLiteral("%1:%2").arg(major(st.st_rdev)).arg(minor(st.st_rdev));
+      break;
+    }
+  }
+  if (device.isEmpty()) GTEST_SKIP() << "no block device on this machine";
+  const struct {
+    const char* what;
+    const char* path;
+    const char* removable;
+    bool expected;
+  } cases[] = {
+      {"a fixed SATA disk", "devices/pci0000:00/ata1/host0/block/sdx/sdx1", "0", false},
+      {"a virtual disk", "devices/pci0000:00/0000:00:04.0/virtio1/block/vdx/vdx1", "0", false},
+      {"a disk that says it is removable", "devices/pci0000:00/ata2/host1/block/sdy/sdy1", "1", true},
+      {"a card reader on the usb bus", "devices/pci0000:00/usb1/1-1/host6/block/sdz/sdz1", "0", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome sys;
+    const QString partition = sys.File(QString::fromLatin1(c.path));
+    sys.Write(QString::fromLatin1(c.path) + QStringLiteral("/partition"), "1\n");
+    sys.Write(QString::fromLatin1(c.path) + QStringLiteral("/../removable"), QByteArray(c.removable) + "\n");
+    QDir().mkpath(sys.File(QStringLiteral("dev/block")));
+    ASSERT_TRUE(QFile::link(partition, sys.File(QStringLiteral("dev/block/")) + majorMinor));
+    EXPECT_EQ(IsRemovableBlockDevice(device, sys.Path()), c.expected);
+    // Not a block device at all: never removable, whatever sysfs holds.
+    EXPECT_FALSE(IsRemovableBlockDevice(QStringLiteral("/dev/null"), sys.Path()));
+    EXPECT_FALSE(IsRemovableBlockDevice(sys.Write(QStringLiteral("card.img"), "x"), sys.Path()));
+    EXPECT_FALSE(IsRemovableBlockDevice(sys.File(QStringLiteral("missing")), sys.Path()));
+  }
 }
 
 TEST(VolumeWatcherTest, ReportsArrivalAndRemovalOfOverrideVolumes) {

@@ -1,12 +1,16 @@
 #include "sdcard/DeviceSetup.h"
 
 #include "platform/TextCodec.h"
+#include "support/FifoTrap.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace kv {
 namespace {
@@ -129,6 +133,65 @@ TEST(DeviceSetupTest, DateFileIsTheLocalTimeWithoutLeadingZerosOrLineEnd) {
   EXPECT_EQ(test::TempHome::Read(path), "2010 3 7 9 5 0");
   EXPECT_EQ(DateFileText(QDateTime(QDate(2026, 12, 31), QTime(23, 59, 58))), "2026 12 31 23 59 58");
   EXPECT_FALSE(WriteDateFile(home.File("gone/date.txt"), QDateTime::currentDateTime()));
+}
+
+// A crafted card must not make either save write anywhere but into its own Setup folder: a link
+// in a file's place or in the folder's place (made after the card was found) is refused, and
+// what it points to stays as it was.
+TEST(DeviceSetupTest, SavesNeverWriteThroughALinkOrIntoAFifo) {
+  enum class Trick { FileIsLink, FileIsFifo, FolderIsLink };
+  struct Case {
+    const char* what;
+    const char* file;
+    Trick trick;
+  };
+  const Case cases[] = {
+      {"date.txt a link", "date.txt", Trick::FileIsLink},
+      {"setup.ini a link", "setup.ini", Trick::FileIsLink},
+      {"date.txt a FIFO", "date.txt", Trick::FileIsFifo},
+      {"setup.ini a FIFO", "setup.ini", Trick::FileIsFifo},
+      {"Setup a link (date.txt)", "date.txt", Trick::FolderIsLink},
+      {"Setup a link (setup.ini)", "setup.ini", Trick::FolderIsLink},
+  };
+  const auto save = [](const QString& path) {
+    return path.endsWith(QLatin1String("date.txt"))
+               ? WriteDateFile(path, QDateTime(QDate(2010, 3, 7), QTime(9, 5, 0)))
+               : WriteDeviceSettings(path, DeviceSettings{});
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    test::TempHome home;
+    const QString outside = home.Write(QStringLiteral("home/%1").arg(QLatin1String(c.file)), "the user's own file");
+    const QString setup = home.File(QStringLiteral("card/Setup"));
+    const QString path = setup + u'/' + QLatin1String(c.file);
+    std::optional<test::FifoTrap> trap;
+    switch (c.trick) {
+      case Trick::FileIsLink:
+        ASSERT_TRUE(QDir().mkpath(setup));
+        ASSERT_TRUE(QFile::link(outside, path));
+        break;
+      case Trick::FileIsFifo:
+        ASSERT_TRUE(QDir().mkpath(setup));
+        trap.emplace(path);
+        ASSERT_TRUE(trap->Made());
+        break;
+      case Trick::FolderIsLink:
+        ASSERT_TRUE(QDir().mkpath(home.File(QStringLiteral("card"))));
+        ASSERT_TRUE(QFile::link(home.File(QStringLiteral("home")), setup));
+        break;
+    }
+    EXPECT_FALSE(save(path));
+    EXPECT_EQ(test::TempHome::Read(outside), "the user's own file");
+    EXPECT_EQ(QDir(home.File(QStringLiteral("home"))).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QLatin1String(c.file)});
+    if (trap) {
+      EXPECT_FALSE(trap->Opened());
+      EXPECT_FALSE(QFileInfo(path).isFile());  // still the FIFO
+    }
+    if (c.trick == Trick::FileIsLink) {
+      EXPECT_TRUE(QFileInfo(path).isSymLink());
+    }
+  }
 }
 
 TEST(DeviceSetupTest, TimeZoneLookups) {

@@ -105,12 +105,37 @@ TEST(ViewerSettingsTest, WritesKeepTheRestOfAWindowsFile) {
   QByteArray utf16("\xFF\xFE", 2);
   utf16.append(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
   home.Write(QStringLiteral("Env_Setup.txt"), utf16);
-  EXPECT_EQ(ReadViewerSetting(QStringLiteral("CAPTURE_FOLDER")), QStringLiteral("C:\\캡처"));
+  // A Windows folder is no folder here: the default is used, and the line is kept as it was.
+  EXPECT_EQ(ReadViewerSetting(QStringLiteral("CAPTURE_FOLDER")), DefaultCaptureFolder());
   EXPECT_EQ(ReadService(QStringLiteral("TILE_URL")), QStringLiteral("x"));
   ASSERT_TRUE(WriteViewerSettingInt(QStringLiteral("VOLUME"), 7));
   EXPECT_EQ(ReadViewerSettingInt(QStringLiteral("VOLUME")), 7);
-  EXPECT_EQ(ReadViewerSetting(QStringLiteral("CAPTURE_FOLDER")), QStringLiteral("C:\\캡처"));
-  EXPECT_TRUE(TempHome::Read(SettingsFilePath()).startsWith("\xFF\xFE"));
+  const QByteArray stored = TempHome::Read(SettingsFilePath());
+  EXPECT_TRUE(stored.startsWith("\xFF\xFE"));
+  const QString kept = QStringLiteral("CAPTURE_FOLDER=C:\\캡처\r\n");
+  EXPECT_TRUE(stored.contains(QByteArray(reinterpret_cast<const char*>(kept.utf16()), kept.size() * 2)));
+}
+
+// The capture and decryption folders are written into: only an absolute path is taken, whether
+// it is being stored or was stored by hand.
+TEST(ViewerSettingsTest, OutputFoldersMustBeAbsolute) {
+  TempHome home;
+  for (const char* key : {"CAPTURE_FOLDER", "DECRYPTION_FOLDER"}) {
+    SCOPED_TRACE(key);
+    const QString k = QString::fromLatin1(key);
+    for (const char* bad : {"", "shots", "./shots", "../shots", "~/shots", ":/shots", "C:\\shots"}) {
+      SCOPED_TRACE(bad);
+      EXPECT_FALSE(WriteViewerSetting(k, QString::fromUtf8(bad)));
+      EXPECT_EQ(ReadViewerSetting(k), ViewerSettingDefault(k));
+      CBIniFile(SettingsFilePath()).WriteString(QStringLiteral("VIEWER_SETUP"), k, QString::fromUtf8(bad));
+      EXPECT_EQ(ReadViewerSetting(k), ViewerSettingDefault(k));
+    }
+    ASSERT_TRUE(WriteViewerSetting(k, home.File(QStringLiteral("shots"))));
+    EXPECT_EQ(ReadViewerSetting(k), home.File(QStringLiteral("shots")));
+  }
+  // Other keys take what they are given.
+  EXPECT_TRUE(WriteViewerSetting(QStringLiteral("OPEN_PATH"), QStringLiteral("relative")));
+  EXPECT_EQ(ReadViewerSetting(QStringLiteral("OPEN_PATH")), QStringLiteral("relative"));
 }
 
 TEST(BIniFileTest, PathOnlyAndIntegersThroughText) {

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <functional>
 #include <map>
@@ -20,6 +21,8 @@ class LocalHttpServer : public QObject {
     bool respond = true;
     QByteArray body;
     QByteArray type = "text/xml; charset=utf-8";
+    // Above 0: the body is promised but sent one byte per this many milliseconds, without end.
+    int dripMs = 0;
   };
   std::function<Answer(const QByteArray& target)> answer = [](const QByteArray&) { return Answer{}; };
   // The status and further header lines ("Name: value\r\n") of the answer to a target; 200 and
@@ -54,6 +57,13 @@ class LocalHttpServer : public QObject {
       if (l.toLower().startsWith("user-agent:")) userAgents.push_back(l.mid(11).trimmed());
     const Answer a = answer(target);
     if (!a.respond) return;
+    if (a.dripMs > 0) {
+      s->write("HTTP/1.0 200 OK\r\nContent-Type: " + a.type + "\r\nContent-Length: 100000000\r\n\r\n");
+      auto* drip = new QTimer(s);
+      connect(drip, &QTimer::timeout, s, [s] { s->write(" "); });
+      drip->start(a.dripMs);
+      return;
+    }
     const auto [status, headers] = head ? head(target) : std::pair<int, QByteArray>{200, {}};
     s->write("HTTP/1.0 " + QByteArray::number(status) + (status == 200 ? " OK" : " Error") +
              "\r\nContent-Type: " + a.type + "\r\nContent-Length: " + QByteArray::number(a.body.size()) +

@@ -172,6 +172,10 @@ int Settings(const QStringList& args) {
       Err() << "unknown setting: " << args[1] << "\n";
       return 1;
     }
+    if (!ViewerSettingAcceptable(args[1], args[2])) {
+      Err() << args[1].toUpper() << " must be an absolute folder (starting with /)\n";
+      return 1;
+    }
     EnsureDataFolders();
     if (!WriteViewerSetting(args[1].toUpper(), args[2])) {
       Err() << "cannot write " << SettingsFilePath() << "\n";

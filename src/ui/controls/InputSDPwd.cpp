@@ -3,6 +3,7 @@
 #include "settings/TextTable.h"
 #include "ui/controls/DialogStyle.h"
 #include "ui/controls/PasswordDialog.h"
+#include "ui/controls/PlainLabel.h"
 
 #include <QFormLayout>
 #include <QGroupBox>
@@ -50,7 +51,7 @@ CInputSDPwd::CInputSDPwd(SdPasswordRequest request, QWidget* parent)
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* pathRow = new QHBoxLayout;
-  pathRow->addWidget(new QLabel(GetText(kTextSdPassword, 1), this));
+  pathRow->addWidget(PlainLabel(GetText(kTextSdPassword, 1), this));
   pathRow->addWidget(path_, 1);
   pathRow->addWidget(open);
 

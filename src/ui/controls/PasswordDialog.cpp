@@ -1,6 +1,7 @@
 #include "ui/controls/PasswordDialog.h"
 
 #include "ui/controls/DialogStyle.h"
+#include "ui/controls/PlainLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,7 +17,7 @@ PasswordDialog::PasswordDialog(Check check, const TextTable& texts, bool withCan
   setWindowTitle(GetText(texts, 0));
   setModal(true);
 
-  auto* text = new QLabel(GetText(texts, 1).trimmed(), this);
+  auto* text = PlainLabel(GetText(texts, 1).trimmed(), this);
   text->setObjectName(QStringLiteral("text"));
   text->setWordWrap(true);
   text->setAlignment(Qt::AlignCenter);
@@ -24,7 +25,7 @@ PasswordDialog::PasswordDialog(Check check, const TextTable& texts, bool withCan
   field_->setObjectName(QStringLiteral("password"));
   field_->setMaxLength(kPasswordMaxLength);
   field_->setEchoMode(QLineEdit::Password);
-  auto* label = new QLabel(GetText(texts, 2), this);
+  auto* label = PlainLabel(GetText(texts, 2), this);
   label->setBuddy(field_);
 
   auto* ok = new QPushButton(GetText(kTextButtons, 0), this);

@@ -3,6 +3,7 @@
 #include "common/Messages.h"
 #include "settings/TextTable.h"
 #include "ui/controls/DialogStyle.h"
+#include "ui/controls/PlainLabel.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -17,7 +18,7 @@ CSDDrive::CSDDrive(Refill refill, QWidget* parent) : QDialog(parent), refill_(st
   setWindowTitle(GetText(kTextProgramInfo, 0));  // the program's name
   setModal(true);
 
-  auto* label = new QLabel(GetText(kTextMessages, kMsgSelectSdDrive).trimmed(), this);
+  auto* label = PlainLabel(GetText(kTextMessages, kMsgSelectSdDrive).trimmed(), this);
   label->setObjectName(QStringLiteral("text"));
   list_ = new QComboBox(this);
   list_->setObjectName(QStringLiteral("drives"));

@@ -9,6 +9,7 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/DialogStyle.h"
+#include "ui/controls/PlainLabel.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -42,7 +43,7 @@ const QColor kListBackground(241, 241, 241);
 const QColor kTextBackground(231, 231, 231);
 
 QLabel* CounterLabel(const char* name, QWidget* parent) {
-  auto* label = new QLabel(QStringLiteral("0"), parent);
+  auto* label = PlainLabel(QStringLiteral("0"), parent);
   label->setObjectName(QString::fromLatin1(name));
   label->setMinimumWidth(48);
   return label;
@@ -65,7 +66,7 @@ CEventDlg::CEventDlg(char sdDrive, QWidget* parent, std::function<void()> onFirs
   setModal(true);
   setWindowTitle(GetText(kTextEventReport, kTextTitle));
 
-  auto* folderLabel = new QLabel(GetText(kTextEventReport, kTextFolder), this);
+  auto* folderLabel = PlainLabel(GetText(kTextEventReport, kTextFolder), this);
   folderEdit_ = new QLineEdit(this);
   folderEdit_->setObjectName(QStringLiteral("folder"));
   // The folder changes only through the search button, which also stores it.
@@ -113,14 +114,14 @@ CEventDlg::CEventDlg(char sdDrive, QWidget* parent, std::function<void()> onFirs
   countY_ = CounterLabel("countY", totals);
   countZ_ = CounterLabel("countZ", totals);
   auto* totalsRow = new QHBoxLayout(totals);
-  totalsRow->addWidget(new QLabel(QStringLiteral("X:"), totals));
+  totalsRow->addWidget(PlainLabel(QStringLiteral("X:"), totals));
   totalsRow->addWidget(countX_);
-  totalsRow->addWidget(new QLabel(QStringLiteral("Y:"), totals));
+  totalsRow->addWidget(PlainLabel(QStringLiteral("Y:"), totals));
   totalsRow->addWidget(countY_);
-  totalsRow->addWidget(new QLabel(QStringLiteral("Z:"), totals));
+  totalsRow->addWidget(PlainLabel(QStringLiteral("Z:"), totals));
   totalsRow->addWidget(countZ_);
 
-  progress_ = new QLabel(this);
+  progress_ = PlainLabel(this);
   progress_->setObjectName(QStringLiteral("progress"));
   // The line takes the room left beside the totals and never widens the window.
   progress_->setWordWrap(true);

@@ -5,6 +5,7 @@
 #include "map/MapPages.h"
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
+#include "platform/SafeFile.h"
 #include "settings/ViewerSettings.h"
 
 #include <QDateTime>
@@ -30,11 +31,13 @@ void PlainMessage(const QString& text) {
 QString CaptureMapPicture(const QImage& picture) {
   const QString folder = ReadViewerSetting(QLatin1String(setting::kCaptureFolder));
   const QString path = QDir(folder).filePath(CaptureFileName(QDateTime::currentDateTime()));
-  QDir().mkpath(folder);
+  // Pictures of where the user drove are the user's only.
+  MakeFolders(folder, 0700);
   if (picture.isNull() || WriteBmpFile(path, BitmapToDib(picture)) != 1) {
     ShowMessage(kMsgCantOpenFile, path);
     return {};
   }
+  QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   ShowMessage(kMsgMapCaptureSaved, path);
   return path;
 }

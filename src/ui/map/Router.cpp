@@ -11,6 +11,7 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/DialogStyle.h"
+#include "ui/controls/PlainLabel.h"
 #include "ui/map/MapPicture.h"
 #include "ui/map/WebBrowser20.h"
 
@@ -77,6 +78,7 @@ CRouter::CRouter(SdDiscovery& sd, QWidget* parent) : QWidget(parent, Qt::Window)
     address2_ = a.line2;
     ShowTraceTexts();
   });
+  connect(geocoder_, &ReverseGeocoder::FirstLookUp, this, &CRouter::ShowLookUpNotice);
 
   CreateControls();
   ResetState();
@@ -100,13 +102,13 @@ void CRouter::CreateControls() {
     return b;
   };
   const auto label = [this](const QRect& r, int captionEntry = 0) {
-    auto* l = new QLabel(this);
+    auto* l = PlainLabel(this);
     l->setGeometry(r);
     if (captionEntry) captions_[captionEntry] = l;
     return l;
   };
   const auto value = [this](int id, const QRect& r) {
-    auto* l = new QLabel(this);
+    auto* l = PlainLabel(this);
     l->setGeometry(r);
     l->setObjectName(QString::number(id));
     l->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -114,7 +116,7 @@ void CRouter::CreateControls() {
     return l;
   };
 
-  caption_ = new QLabel(this);
+  caption_ = PlainLabel(this);
   caption_->setObjectName(QStringLiteral("caption"));
   caption_->setGeometry(12, 8, 588, 30);
   caption_->setAlignment(Qt::AlignVCenter | Qt::AlignLeft);
@@ -203,6 +205,13 @@ void CRouter::CreateControls() {
   button(1007, QRect(kPanelX, 654, 159, 28), [this] { SetMarkerHidden(false); })->hide();
   button(1172, QRect(kPanelX + 164, 654, 159, 28), [this] { SetTimeShown(true); });
   button(1177, QRect(kPanelX + 164, 654, 159, 28), [this] { SetTimeShown(false); })->hide();
+
+  // Below the map: said once, when the first position goes out for its address.
+  notice_ = PlainLabel(this);
+  notice_->setObjectName(QStringLiteral("lookUpNotice"));
+  notice_->setGeometry(12, 692, kBrowserArea.width(), 24);
+  notice_->setStyleSheet(QStringLiteral("color: #c8ccd2;"));
+  notice_->hide();
 
   button(1017, QRect(kPanelX, 690, 104, 28), [this] { CaptureWindow(); });
   button(1013, QRect(kPanelX + 109, 690, 104, 28), [this] { PrintWindow(); });
@@ -407,9 +416,7 @@ void CRouter::OnLogRead(int generation, bool read, DrivingLog& log) {
     Q_EMIT LogOpened(false);
     return;
   }
-  // A file that could not be opened reads as done with no records (a log always has one): the
-  // earlier log stays.
-  if (!log.records.empty()) log_ = std::move(log);
+  log_ = std::move(log);
   FillTripList();
   if (log_.trips.empty()) {
     selectedTrip_ = -1;
@@ -638,6 +645,18 @@ void CRouter::ShowTraceTexts() {
   texts_[1196]->setText(longitude_);
   texts_[1197]->setText(address1_);
   texts_[1198]->setText(address2_);
+}
+
+void CRouter::ShowLookUpNotice(const QString& host) {
+  const bool korean = GetLanguage() == 0;
+  notice_->setText(korean ? QStringLiteral("주소 조회: 추적하는 위치가 %1 (으)로 전송됩니다.").arg(host)
+                          : QStringLiteral("Address look-up: traced positions are sent to %1.").arg(host));
+  notice_->setToolTip(korean
+                          ? QStringLiteral("Env_Setup.txt 의 [SERVICES] 에서 NOMINATIM_URL=off 로 두면 "
+                                           "주소를 조회하지 않습니다.")
+                          : QStringLiteral("NOMINATIM_URL=off in section [SERVICES] of Env_Setup.txt turns "
+                                           "address look-ups off."));
+  notice_->show();
 }
 
 // ---- capture, print, close ----

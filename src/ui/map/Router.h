@@ -114,6 +114,7 @@ class CRouter : public QWidget {
   void OnLogRead(int generation, bool read, DrivingLog& log);
   void OnDocumentComplete();
   const DrivingLogRecord* CurrentRecord() const;
+  void ShowLookUpNotice(const QString& host);
 
   SdDiscovery& sd_;
   NamedTimers timers_{*this};
@@ -141,6 +142,7 @@ class CRouter : public QWidget {
   QTreeWidget* trips_ = nullptr;
   QComboBox* speed_ = nullptr;
   QSlider* slider_ = nullptr;
+  QLabel* notice_ = nullptr;         // where addresses are looked up
   std::map<int, QLabel*> texts_;     // result texts and unit labels by control id
   std::map<int, QLabel*> captions_;  // static captions by text entry
   std::map<int, QPushButton*> buttons_;

@@ -6,6 +6,7 @@
 #include "sdcard/DetailSearch.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
+#include "ui/controls/PlainLabel.h"
 #include "ui/sdcard/SdStyle.h"
 
 #include <QCheckBox>
@@ -95,7 +96,7 @@ CDetailSearch::CDetailSearch(char sdDrive, Hooks hooks, QWidget* parent)
   connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
   auto* folderRow = new QHBoxLayout;
-  folderRow->addWidget(new QLabel(Text(73), this));
+  folderRow->addWidget(PlainLabel(Text(73), this));
   folderRow->addWidget(folder_, 1);
   folderRow->addWidget(open);
   auto* buttons = new QHBoxLayout;

@@ -3,6 +3,7 @@
 #include "common/Messages.h"
 #include "sdcard/FormatRules.h"
 #include "settings/TextTable.h"
+#include "ui/controls/PlainLabel.h"
 #include "ui/sdcard/SdStyle.h"
 
 #include <QCheckBox>
@@ -50,7 +51,7 @@ CDiskFormat::CDiskFormat(char letter, QWidget* parent)
   progress_->setObjectName(QStringLiteral("progress"));
   progress_->setRange(0, 100);
   progress_->setValue(0);
-  status_ = new QLabel(this);
+  status_ = PlainLabel(this);
   status_->setObjectName(QStringLiteral("status"));
   status_->setWordWrap(true);
   status_->setMinimumHeight(36);

@@ -9,6 +9,7 @@
 #include "sdcard/SdRecordings.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
+#include "ui/controls/PlainLabel.h"
 #include "ui/sdcard/DiskFormat.h"
 #include "ui/sdcard/SdStyle.h"
 
@@ -120,10 +121,10 @@ QWidget* CSDDownLoad::BuildPlayListPage() {
   playDrives_ = DriveList(QStringLiteral("playDrives"), page);
   categories_ = new QComboBox(page);
   categories_->setObjectName(QStringLiteral("categories"));
-  auto* driveLabel = new QLabel(page);
+  auto* driveLabel = PlainLabel(page);
   driveLabel->setObjectName(QStringLiteral("playDriveLabel"));
   driveLabel->setBuddy(playDrives_);
-  auto* typeLabel = new QLabel(page);
+  auto* typeLabel = PlainLabel(page);
   typeLabel->setObjectName(QStringLiteral("typeLabel"));
   typeLabel->setBuddy(categories_);
 
@@ -187,11 +188,11 @@ QWidget* CSDDownLoad::BuildPlayListPage() {
 
 QWidget* CSDDownLoad::BuildFormatPage() {
   auto* page = new QWidget;
-  auto* text = new QLabel(page);
+  auto* text = PlainLabel(page);
   text->setObjectName(QStringLiteral("formatText"));
   text->setWordWrap(true);
   formatDrives_ = DriveList(QStringLiteral("formatDrives"), page);
-  auto* label = new QLabel(page);
+  auto* label = PlainLabel(page);
   label->setObjectName(QStringLiteral("formatDriveLabel"));
   label->setBuddy(formatDrives_);
   auto* start = Button(99, QStringLiteral("formatStart"), page);
@@ -211,7 +212,7 @@ QWidget* CSDDownLoad::BuildFormatPage() {
 
 QWidget* CSDDownLoad::BuildCheckPage() {
   auto* page = new QWidget;
-  auto* text = new QLabel(page);
+  auto* text = PlainLabel(page);
   text->setObjectName(QStringLiteral("checkText"));
   text->setWordWrap(true);
   correctErrors_ = new QCheckBox(page);
@@ -219,7 +220,7 @@ QWidget* CSDDownLoad::BuildCheckPage() {
   scanDrive_ = new QCheckBox(page);
   scanDrive_->setObjectName(QStringLiteral("scanDrive"));
   checkDrives_ = DriveList(QStringLiteral("checkDrives"), page);
-  auto* label = new QLabel(page);
+  auto* label = PlainLabel(page);
   label->setObjectName(QStringLiteral("checkDriveLabel"));
   label->setBuddy(checkDrives_);
   auto* start = Button(114, QStringLiteral("checkStart"), page);

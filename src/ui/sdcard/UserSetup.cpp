@@ -4,6 +4,7 @@
 #include "common/Messages.h"
 #include "platform/DriveTable.h"
 #include "settings/TextTable.h"
+#include "ui/controls/PlainLabel.h"
 #include "ui/sdcard/SdStyle.h"
 
 #include <QButtonGroup>
@@ -70,7 +71,7 @@ CUserSetup::CUserSetup(char sdDrive, std::function<char()> chooseDrive, QWidget*
   impactGrid->addWidget(manualSetup, 1, 0);
   for (int a = 0; a < 3; ++a) {
     axes_[a] = List(QString::fromLatin1(axisNames[a]), ThresholdTexts(), impact);
-    impactGrid->addWidget(new QLabel(QStringLiteral("%1:").arg(QLatin1Char("XYZ"[a])), impact), 1, 1 + 2 * a);
+    impactGrid->addWidget(PlainLabel(QStringLiteral("%1:").arg(QLatin1Char("XYZ"[a])), impact), 1, 1 + 2 * a);
     impactGrid->addWidget(axes_[a], 1, 2 + 2 * a);
   }
 
@@ -86,14 +87,14 @@ CUserSetup::CUserSetup(char sdDrive, std::function<char()> chooseDrive, QWidget*
   timeZone_ = new QComboBox(zoneBox);
   timeZone_->setObjectName(QStringLiteral("timeZone"));
   for (const TimeZoneEntry& zone : TimeZoneTable) timeZone_->addItem(QString::fromUtf16(zone.display));
-  clock_ = new QLabel(zoneBox);
+  clock_ = PlainLabel(zoneBox);
   clock_->setObjectName(QStringLiteral("clock"));
   auto* saveTime = new QPushButton(Text(58), zoneBox);
   saveTime->setObjectName(QStringLiteral("saveTime"));
   saveTime->setAutoDefault(false);
   auto* zoneLayout = new QGridLayout(zoneBox);
   zoneLayout->addWidget(timeZone_, 0, 0, 1, 3);
-  zoneLayout->addWidget(new QLabel(Text(57), zoneBox), 1, 0);
+  zoneLayout->addWidget(PlainLabel(Text(57), zoneBox), 1, 0);
   zoneLayout->addWidget(clock_, 1, 1);
   zoneLayout->addWidget(saveTime, 1, 2);
 
@@ -110,24 +111,24 @@ CUserSetup::CUserSetup(char sdDrive, std::function<char()> chooseDrive, QWidget*
 
   auto* grid = new QGridLayout;
   int row = 0;
-  grid->addWidget(new QLabel(Text(44), this), row, 0);
+  grid->addWidget(PlainLabel(Text(44), this), row, 0);
   auto* folderRow = new QHBoxLayout;
   folderRow->addWidget(folderEdit_, 1);
   folderRow->addWidget(open);
   grid->addLayout(folderRow, row++, 1);
-  grid->addWidget(new QLabel(Text(46), this), row, 0);
+  grid->addWidget(PlainLabel(Text(46), this), row, 0);
   grid->addWidget(driver_, row++, 1);
-  grid->addWidget(new QLabel(Text(47), this), row, 0);
+  grid->addWidget(PlainLabel(Text(47), this), row, 0);
   grid->addWidget(carNo_, row++, 1);
   grid->addWidget(impact, row++, 0, 1, 2);
-  grid->addWidget(new QLabel(Text(54), this), row, 0);
+  grid->addWidget(PlainLabel(Text(54), this), row, 0);
   grid->addWidget(fps_, row++, 1);
-  grid->addWidget(new QLabel(Text(71), this), row, 0);
+  grid->addWidget(PlainLabel(Text(71), this), row, 0);
   grid->addWidget(cutoff_, row++, 1);
   const std::pair<int, QButtonGroup*> radios[] = {
       {41, filePwd_}, {55, mute_}, {67, mirror_}, {68, parking_}, {66, buzzer_}};
   for (const auto& [text, group] : radios) {
-    grid->addWidget(new QLabel(Text(text), this), row, 0);
+    grid->addWidget(PlainLabel(Text(text), this), row, 0);
     auto* pair = new QHBoxLayout;
     for (QAbstractButton* b : group->buttons()) pair->addWidget(b);
     pair->addStretch(1);

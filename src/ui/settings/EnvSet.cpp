@@ -3,7 +3,9 @@
 #include "common/Folders.h"
 #include "common/Messages.h"
 #include "settings/TextTable.h"
+#include "settings/ViewerSettings.h"
 #include "ui/controls/DialogStyle.h"
+#include "ui/controls/PlainLabel.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -51,7 +53,7 @@ CEnvSet::CEnvSet(int volumeLevel, std::function<void(bool)> applied, QWidget* pa
     button->setObjectName(QString::fromLatin1(buttonName));
     button->setAutoDefault(false);
     connect(button, &QPushButton::clicked, this, onOpen);
-    auto* text = new QLabel(GetText(kTextViewerSetup, label), this);
+    auto* text = PlainLabel(GetText(kTextViewerSetup, label), this);
     text->setBuddy(edit);
     return std::tuple{text, button};
   };
@@ -63,7 +65,7 @@ CEnvSet::CEnvSet(int volumeLevel, std::function<void(bool)> applied, QWidget* pa
   language_ = new QComboBox(this);
   language_->setObjectName(QStringLiteral("language"));
   language_->addItems({GetText(kTextLanguages, 0), GetText(kTextLanguages, 1)});
-  auto* languageLabel = new QLabel(GetText(kTextViewerSetup, kLanguageLabel), this);
+  auto* languageLabel = PlainLabel(GetText(kTextViewerSetup, kLanguageLabel), this);
   languageLabel->setBuddy(language_);
 
   // The unit names are the same in every language.
@@ -83,9 +85,9 @@ CEnvSet::CEnvSet(int volumeLevel, std::function<void(bool)> applied, QWidget* pa
   interval_->setObjectName(QStringLiteral("interval"));
   for (int i = 0; i < kIntervalCount; ++i) interval_->addItem(GetText(kTextViewerSetup, kFirstInterval + i));
   auto* mapGrid = new QGridLayout(map);
-  mapGrid->addWidget(new QLabel(GetText(kTextViewerSetup, kMarkerLabel), map), 0, 0);
+  mapGrid->addWidget(PlainLabel(GetText(kTextViewerSetup, kMarkerLabel), map), 0, 0);
   mapGrid->addLayout(markerRow, 0, 1);
-  mapGrid->addWidget(new QLabel(GetText(kTextViewerSetup, kMarkerIntervalLabel), map), 1, 0);
+  mapGrid->addWidget(PlainLabel(GetText(kTextViewerSetup, kMarkerIntervalLabel), map), 1, 0);
   mapGrid->addWidget(interval_, 1, 1);
 
   auto* save = new QPushButton(GetText(kTextButtons, kSave), this);
@@ -106,7 +108,7 @@ CEnvSet::CEnvSet(int volumeLevel, std::function<void(bool)> applied, QWidget* pa
   grid->addWidget(decryptionOpen, 1, 2);
   grid->addWidget(languageLabel, 2, 0);
   grid->addWidget(language_, 2, 1, Qt::AlignLeft);
-  grid->addWidget(new QLabel(GetText(kTextViewerSetup, kSpeedLabel), this), 3, 0);
+  grid->addWidget(PlainLabel(GetText(kTextViewerSetup, kSpeedLabel), this), 3, 0);
   grid->addLayout(speedRow, 3, 1);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
@@ -145,14 +147,16 @@ EnvSetValues CEnvSet::Values() const {
   return v;
 }
 
+// Only an absolute folder is taken: a relative one would write wherever the viewer was started.
 void CEnvSet::OnOpenCaptureFolder() {
   const QString chosen = BrowseForFolder(GetText(kTextMessages, kMsgSelectCaptureFolder).trimmed());
-  if (!chosen.isEmpty()) captureEdit_->setText(chosen);
+  if (ViewerSettingAcceptable(QLatin1String(setting::kCaptureFolder), chosen)) captureEdit_->setText(chosen);
 }
 
 void CEnvSet::OnOpenDecryptionFolder() {
   const QString chosen = BrowseForFolder(GetText(kTextMessages, kMsgSelectDecryptionFolder).trimmed());
-  if (!chosen.isEmpty()) decryptionEdit_->setText(chosen);
+  if (ViewerSettingAcceptable(QLatin1String(setting::kDecryptionFolder), chosen))
+    decryptionEdit_->setText(chosen);
 }
 
 void CEnvSet::OnSave() {

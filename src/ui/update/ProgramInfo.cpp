@@ -9,6 +9,7 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/DialogStyle.h"
+#include "ui/controls/PlainLabel.h"
 #include "update/UpdateRules.h"
 
 #include <QApplication>
@@ -84,19 +85,19 @@ CProgramInfo::CProgramInfo(SdDiscovery& sd, std::function<void(const QString&)> 
   setWindowTitle(GetText(kTextProgramInfo, kCaption));
 
   auto* viewer = new QGroupBox(GetText(kTextProgramInfo, kViewerGroup), this);
-  viewerVersion_ = new QLabel(viewer);
+  viewerVersion_ = PlainLabel(viewer);
   viewerVersion_->setObjectName(QStringLiteral("viewerVersion"));
   viewerProgress_ = Progress("viewerProgress", viewer);
   auto* viewerUpdate = Button(GetText(kTextProgramInfo, kUpdate), "viewerUpdate", viewer);
   auto* viewerGrid = new QGridLayout(viewer);
-  viewerGrid->addWidget(new QLabel(GetText(kTextProgramInfo, kViewerVersionLabel), viewer), 0, 0);
+  viewerGrid->addWidget(PlainLabel(GetText(kTextProgramInfo, kViewerVersionLabel), viewer), 0, 0);
   viewerGrid->addWidget(viewerVersion_, 0, 1);
   viewerGrid->addWidget(viewerUpdate, 0, 2);
   viewerGrid->addWidget(viewerProgress_, 1, 0, 1, 3);
   viewerGrid->setColumnStretch(1, 1);
 
   auto* firmware = new QGroupBox(GetText(kTextProgramInfo, kFirmwareGroup), this);
-  firmwareVersion_ = new QLabel(firmware);
+  firmwareVersion_ = PlainLabel(firmware);
   firmwareVersion_->setObjectName(QStringLiteral("firmwareVersion"));
   drives_ = new QComboBox(firmware);
   drives_->setObjectName(QStringLiteral("drives"));
@@ -106,16 +107,16 @@ CProgramInfo::CProgramInfo(SdDiscovery& sd, std::function<void(const QString&)> 
   search_ = Button(GetText(kTextButtons, kSearch), "search", firmware);
   search_->hide();  // kept for the drive list's refill; the list follows the volumes by itself
   auto* firmwareGrid = new QGridLayout(firmware);
-  firmwareGrid->addWidget(new QLabel(GetText(kTextProgramInfo, kFirmwareVersionLabel), firmware), 0, 0);
+  firmwareGrid->addWidget(PlainLabel(GetText(kTextProgramInfo, kFirmwareVersionLabel), firmware), 0, 0);
   firmwareGrid->addWidget(firmwareVersion_, 0, 1);
   firmwareGrid->addWidget(firmwareUpdate, 0, 2);
-  firmwareGrid->addWidget(new QLabel(GetText(kTextProgramInfo, kDriveLabel), firmware), 1, 0);
+  firmwareGrid->addWidget(PlainLabel(GetText(kTextProgramInfo, kDriveLabel), firmware), 1, 0);
   firmwareGrid->addWidget(drives_, 1, 1, Qt::AlignLeft);
   firmwareGrid->addWidget(search_, 1, 2);
   firmwareGrid->addWidget(firmwareProgress_, 2, 0, 1, 3);
   firmwareGrid->setColumnStretch(1, 1);
 
-  auto* legal = new QLabel(GetText(kTextProgramInfo, kLegal), this);
+  auto* legal = PlainLabel(GetText(kTextProgramInfo, kLegal), this);
   legal->setWordWrap(true);
   auto* homepage = homepage_ = Button(GetText(kTextProgramInfo, kHomepage), "homepage", this);
   auto* close = Button(GetText(kTextButtons, kClose), "close", this);

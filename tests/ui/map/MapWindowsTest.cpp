@@ -9,6 +9,7 @@
 #include "settings/BIniFile.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
+#include "support/FifoTrap.h"
 #include "support/LocalHttpServer.h"
 #include "support/TempDir.h"
 #include "ui/controls/Skin.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -234,6 +236,11 @@ TEST_F(MapDlgTest, OfflinePictureAndCapture) {
   ASSERT_EQ(files.size(), 1);
   EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{8}_\\d{6}\\.bmp$")).match(files[0]).hasMatch());
   EXPECT_EQ(QImage(QDir(capture).filePath(files[0])).size(), QSize(535, 520));
+  // Where the user drove is the user's only.
+  EXPECT_EQ(QFileInfo(capture).permissions() & 0x7077, QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                            QFileDevice::ExeOwner);
+  EXPECT_EQ(QFileInfo(QDir(capture).filePath(files[0])).permissions() & 0x7077,
+            QFileDevice::ReadOwner | QFileDevice::WriteOwner);
   ASSERT_EQ(prompts_.MessageTexts().size(), 1);
   EXPECT_EQ(prompts_.MessageTexts()[0], MessageText(kMsgMapCaptureSaved, QDir(capture).filePath(files[0])));
 
@@ -611,17 +618,29 @@ TEST_F(RouterTest, SliderJumpsUnitsFollowTheLanguageAndCloseResets) {
   EXPECT_TRUE(router_->Text(1193)->text().isEmpty());
 }
 
+// Too short to hold a record, or not readable at all (a FIFO, a file gone): each is said to be
+// no log, and the earlier log's trips are not shown again as this file's.
 TEST_F(RouterTest, ABadLogIsReportedAndLeavesNoRows) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  ASSERT_NO_FATAL_FAILURE(OpenLog(WriteTrip(home_.File(QStringLiteral("trip10.dat")), 10)));
-  const QString bad = home_.Write(QStringLiteral("bad.dat"), QByteArray(31, 'x'));
-  EXPECT_FALSE(ReadLog(bad));
-  EXPECT_EQ(prompts_.MessageTexts().last(), MessageText(kMsgNotDrivingLog, QString()));
-  EXPECT_EQ(router_->SelectedTrip(), -1);
-  router_->SelectTrip(0);  // nothing left to reach
-  EXPECT_EQ(router_->SelectedTrip(), -1);
-  router_->Play();
-  EXPECT_FALSE(router_->Tracing());
+  test::FifoTrap fifo(home_.File(QStringLiteral("fifo.dat")));
+  ASSERT_TRUE(fifo.Made());
+  const QString bads[] = {home_.Write(QStringLiteral("bad.dat"), QByteArray(31, 'x')), fifo.Path(),
+                          home_.File(QStringLiteral("gone.dat"))};
+  for (const QString& bad : bads) {
+    SCOPED_TRACE(bad.toStdString());
+    ASSERT_NO_FATAL_FAILURE(OpenLog(WriteTrip(home_.File(QStringLiteral("trip10.dat")), 10)));
+    prompts_.asked.clear();
+    EXPECT_FALSE(ReadLog(bad));
+    EXPECT_EQ(prompts_.MessageTexts(), QStringList{MessageText(kMsgNotDrivingLog, QString())});
+    EXPECT_EQ(prompts_.MessageTexts().value(0).trimmed(), QStringLiteral("The file is not legal driving file."));
+    EXPECT_TRUE(router_->Log().trips.empty());
+    EXPECT_EQ(router_->SelectedTrip(), -1);
+    router_->SelectTrip(0);  // nothing left to reach
+    EXPECT_EQ(router_->SelectedTrip(), -1);
+    router_->Play();
+    EXPECT_FALSE(router_->Tracing());
+  }
+  EXPECT_FALSE(fifo.Opened());
 }
 
 // A big log is read off the GUI thread: the event loop runs meanwhile, only the route window
@@ -818,6 +837,66 @@ TEST_F(RouterTest, OpenLooksInTheCardsSetupFolderFirst) {
   EXPECT_EQ(prompts_.asked[0].kind, ScriptedPrompts::Asked::OpenFiles);
   EXPECT_EQ(prompts_.asked[0].text, QStringLiteral("open dat file"));
   EXPECT_EQ(router_->Log().trips.size(), 1u);
+}
+
+// The driver and car number come from the card, the address from a server: markup in any of them
+// is shown as written, never read as a picture from this computer (a FIFO there would hang the
+// viewer for good).
+TEST_F(RouterTest, CardAndServerTextsAreShownAsWritten) {
+  test::FifoTrap trap(home_.File(QStringLiteral("trap")));
+  ASSERT_TRUE(trap.Made());
+  const QString img = QStringLiteral("<img src=\"%1\">").arg(trap.Path());
+  const QString card = home_.File(QStringLiteral("card"));
+  home_.Write(QStringLiteral("card/Setup/setup.ini"),
+              ("[USER_SETUP]\r\nDRIVER=" + img + "\r\nCAR_NO=<b>12</b>" + img + "\r\n").toUtf8());
+  test::DrivesOverride drives(QStringLiteral("E=") + card);
+  sd_.sdDrive = 'E';
+  server_.answer = [tile = TilePng(), escaped = img.toHtmlEscaped().toUtf8()](const QByteArray& target) {
+    if (target.startsWith("/tiles/")) return LocalHttpServer::Answer{true, tile, "image/png"};
+    return LocalHttpServer::Answer{true, "<reversegeocode><addressparts><suburb>" + escaped +
+                                             "</suburb><country>" + escaped +
+                                             "</country></addressparts></reversegeocode>"};
+  };
+  ASSERT_NO_FATAL_FAILURE(Open());
+  ASSERT_NO_FATAL_FAILURE(OpenLog(WriteTrip(home_.File(QStringLiteral("trip10.dat")), 10)));
+  ASSERT_TRUE(WaitFor([&] { return !router_->Text(1197)->text().isEmpty(); }));
+  router_->Picture();  // lays out and paints every label
+  EXPECT_EQ(router_->Text(1044)->text(), img);
+  EXPECT_EQ(router_->Text(1187)->text(), QStringLiteral("<b>12</b>") + img);
+  EXPECT_EQ(router_->Text(1197)->text().trimmed(), img);
+  EXPECT_EQ(router_->Text(1198)->text().trimmed(), img);
+  for (const int id : {1044, 1187, 1197, 1198}) EXPECT_EQ(router_->Text(id)->textFormat(), Qt::PlainText) << id;
+  EXPECT_FALSE(trap.Opened());
+}
+
+// Positions leave the computer for their addresses: the window says so, once the first one goes;
+// with look-ups off none goes and nothing is said.
+TEST_F(RouterTest, TheFirstAddressLookUpIsSaidBelowTheMap) {
+  for (const bool off : {false, true}) {
+    SCOPED_TRACE(off ? "look-ups off" : "look-ups on");
+    if (off) CBIniFile(SettingsFilePath()).WriteString(kServicesSection, service::kNominatimUrl, QStringLiteral("off"));
+    const size_t requestsBefore = server_.requests.size();
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto* notice = router_->findChild<QLabel*>(QStringLiteral("lookUpNotice"));
+    ASSERT_TRUE(notice);
+    EXPECT_FALSE(notice->isVisible());
+    ASSERT_NO_FATAL_FAILURE(OpenLog(WriteTrip(home_.File(QStringLiteral("trip10.dat")), 10)));
+    if (!off) {
+      ASSERT_TRUE(WaitFor([&] { return !router_->Text(1197)->text().isEmpty(); }));
+      EXPECT_TRUE(notice->isVisible());
+      EXPECT_TRUE(notice->text().contains(QStringLiteral("127.0.0.1"))) << notice->text().toStdString();
+      EXPECT_TRUE(notice->toolTip().contains(QStringLiteral("NOMINATIM_URL=off")));
+    } else {
+      QTest::qWait(300);
+      EXPECT_FALSE(notice->isVisible());
+      EXPECT_TRUE(router_->Text(1197)->text().isEmpty());
+      int addressRequests = 0;
+      for (size_t i = requestsBefore; i < server_.requests.size(); ++i)
+        addressRequests += server_.requests[i].startsWith("/reverse") ? 1 : 0;
+      EXPECT_EQ(addressRequests, 0);
+    }
+    router_.reset();
+  }
 }
 
 }  // namespace

@@ -107,6 +107,23 @@ TEST_F(EnvSetTest, OpensWithTheStoredValuesAndTheCurrentLanguage) {
   EXPECT_EQ(applied, std::vector<bool>{false});
 }
 
+// A relative folder (from the dialog, or stored by hand) would write wherever the viewer was
+// started: the window shows the default for a stored one and never takes one from the dialog.
+TEST_F(EnvSetTest, RelativeFoldersAreNeitherShownNorTaken) {
+  home.Write(QStringLiteral("Env_Setup.txt"), "[VIEWER_SETUP]\nCAPTURE_FOLDER=shots\nDECRYPTION_FOLDER=\n");
+  CEnvSet window(5, [&](bool changed) { applied.push_back(changed); });
+  EXPECT_EQ(Find<QLineEdit>(window, "captureFolder")->text(), DefaultCaptureFolder());
+  EXPECT_EQ(Find<QLineEdit>(window, "decryptionFolder")->text(), DefaultDecryptionFolder());
+  prompts.folderAnswers = {QStringLiteral("relative/shots"), QStringLiteral("plain")};
+  window.OnOpenCaptureFolder();
+  window.OnOpenDecryptionFolder();
+  EXPECT_EQ(Find<QLineEdit>(window, "captureFolder")->text(), DefaultCaptureFolder());
+  EXPECT_EQ(Find<QLineEdit>(window, "decryptionFolder")->text(), DefaultDecryptionFolder());
+  window.OnSave();
+  EXPECT_TRUE(StoredLines().contains(QStringLiteral("CAPTURE_FOLDER=") + DefaultCaptureFolder()));
+  EXPECT_TRUE(StoredLines().contains(QStringLiteral("DECRYPTION_FOLDER=") + DefaultDecryptionFolder()));
+}
+
 // A stored marker interval outside the list is the user's file, not the window's to mend: it is
 // written back as it was unless the user picks an entry.
 TEST_F(EnvSetTest, AnIntervalOutsideTheListIsKeptUnlessChosen) {

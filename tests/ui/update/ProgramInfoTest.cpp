@@ -7,6 +7,7 @@
 #include "settings/BIniFile.h"
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
+#include "support/FifoTrap.h"
 #include "support/TempDir.h"
 #include "update/FtpFixture.h"
 #include "update/TestKey.h"
@@ -266,6 +267,38 @@ TEST_F(ProgramInfoTest, TheDownloadedViewerStartsOnlyVerifiedAndAgreedTo) {
     EXPECT_EQ(started, answer == 1 ? QStringList{path} : QStringList{});
   }
   EXPECT_TRUE(QFileInfo(path).isExecutable());
+}
+
+// The card's version file is outside input: markup in it is shown as written (never a picture
+// loaded from this computer), and a FIFO in its place is never opened.
+TEST_F(ProgramInfoTest, AHostileVersionFileNeitherLoadsALocalFileNorBlocks) {
+  const QString verTxt = home.File(QStringLiteral("card/Setup/ver.txt"));
+  struct Case {
+    const char* what;
+    bool verIsFifo;
+    QString shown;  // empty: the trap's path in markup, as written
+  };
+  const Case cases[] = {
+      {"markup pointing at a FIFO", false, {}},
+      {"ver.txt itself a FIFO", true, GetText(kTextProgramInfo, 9)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QFile::remove(verTxt);
+    const QString trapPath = c.verIsFifo ? verTxt : home.File(QStringLiteral("trap"));
+    QFile::remove(trapPath);
+    test::FifoTrap trap(trapPath);
+    ASSERT_TRUE(trap.Made());
+    const QString markup = QStringLiteral("<img src=\"%1\">").arg(trapPath);
+    if (!c.verIsFifo) home.Write(QStringLiteral("card/Setup/ver.txt"), markup.toUtf8());
+
+    auto w = Open(nullptr);
+    w->grab();  // lays out and paints every label
+    auto* label = w->findChild<QLabel*>(QStringLiteral("firmwareVersion"));
+    EXPECT_EQ(label->text(), c.shown.isEmpty() ? markup : c.shown);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_FALSE(trap.Opened());
+  }
 }
 
 }  // namespace
