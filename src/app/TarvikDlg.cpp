@@ -3,9 +3,12 @@
 #include "recording/DashboardGeometry.h"
 
 #include "app/Capture.h"
+#include "app/EventNavigator.h"
 #include "app/ExportActions.h"
+#include "app/KeyMap.h"
 #include "app/TarvikApp.h"
 #include "app/VideoArea.h"
+#include "app/VideoLayout.h"
 #include "common/FileNameTable.h"
 #include "common/Folders.h"
 #include "common/Messages.h"
@@ -18,6 +21,7 @@
 #include "settings/TextTable.h"
 #include "settings/ViewerSettings.h"
 #include "ui/controls/BitmapSlider.h"
+#include "ui/controls/KeyList.h"
 #include "ui/controls/PlainLabel.h"
 #include "ui/controls/Skin.h"
 #include "ui/controls/SkinButton.h"
@@ -164,10 +168,10 @@ void CTarvikDlg::CreateControls() {
   const Skin& skin = Skin::Current();
   frontArea_ = new VideoArea(skin.ChannelNotice(Skin::Channel::Front, GetLanguage()), this);
   rearArea_ = new VideoArea(skin.ChannelNotice(Skin::Channel::Rear, GetLanguage()), this);
-  frontArea_->setGeometry(kFrontArea);
-  rearArea_->setGeometry(kRearArea);
-  front_->SetOutputSize(kFrontArea.size());
-  rear_->SetOutputSize(kRearArea.size());
+  // The areas' places and sizes (and the players' frame sizes) follow the video mode.
+  layout_ =
+      new VideoLayout(*frontArea_, *rearArea_, *front_, *rear_, *this, kFrontArea.united(kRearArea), this);
+  layout_->SetMode(VideoModeFromSetting(ReadViewerSettingInt(QLatin1String(setting::kVideoMode))));
   connect(front_.get(), &PlayerBase::FrameReady, frontArea_, &VideoArea::ShowFrame);
   connect(rear_.get(), &PlayerBase::FrameReady, rearArea_, &VideoArea::ShowFrame);
 
@@ -188,6 +192,7 @@ void CTarvikDlg::CreateControls() {
   connect(slider_, &CBitmapSlider::SliderMoving, this,
           [this](int, int pos) { control_->OnSliderMoving(pos); });
   connect(slider_, &CBitmapSlider::SliderMoved, this, [this](int, int pos) { control_->OnSliderMoved(pos); });
+  eventNav_ = new EventNavigator(*control_, list_, events_, *slider_, this);
 
   // Time texts (1186, 1187): white on light grey; the dashboard texts (1188–1194) on dark grey.
   const auto label = [this](const QRect& r, const QString& colour, const QString& background) {
@@ -312,10 +317,15 @@ void CTarvikDlg::Command(int id) {
       c.RateDown();
       break;
     case button::kVolumeUp:
+      SetMuted(false);
       c.VolumeUp();
       break;
     case button::kVolumeDown:
+      SetMuted(false);
       c.VolumeDown();
+      break;
+    case button::kVideo:
+      layout_->NextMode();
       break;
     case button::kOpen:
       list_.Open(c.Busy());
@@ -529,6 +539,69 @@ void CTarvikDlg::ShowMapOnline(bool online) {
   if (!online) mapDlg_->DrawOfflinePicture();
 }
 
+void CTarvikDlg::SetMuted(bool muted) {
+  if (muted_ == muted) return;
+  muted_ = muted;
+  front_->SetMute(muted);
+  update();  // the volume indicator shows 0 while the sound is off
+}
+
+void CTarvikDlg::ShowKeyList() {
+  const int language = GetLanguage();
+  std::vector<std::pair<QString, QString>> rows;
+  for (const KeyListRow& row : KeyListRows(language)) rows.emplace_back(row.keys, row.action);
+  CKeyList keys({GetKeyText(kKeyListTitle, language), GetKeyText(kKeyListKeyHeading, language),
+                 GetKeyText(kKeyListActionHeading, language), GetKeyText(kKeyListClose, language)},
+                rows, layout_->FullScreen() ? layout_->FullScreenWindow() : this);
+  keys.exec();
+}
+
+void CTarvikDlg::RunKey(KeyAction action) {
+  switch (action) {
+    case KeyAction::PlayPause:
+      Command(control_->Loaded() && control_->Playing() ? button::kPause : button::kPlay);
+      break;
+    case KeyAction::RateUp:
+      Command(button::kSpeedUp);
+      break;
+    case KeyAction::RateDown:
+      Command(button::kSpeedDown);
+      break;
+    case KeyAction::Mute:
+      SetMuted(!muted_);
+      break;
+    case KeyAction::VolumeUp:
+      Command(button::kVolumeUp);
+      break;
+    case KeyAction::VolumeDown:
+      Command(button::kVolumeDown);
+      break;
+    case KeyAction::Open:
+      Command(button::kOpen);
+      break;
+    case KeyAction::Help:
+      ShowKeyList();
+      break;
+    case KeyAction::NextVideoMode:
+      Command(button::kVideo);
+      break;
+    case KeyAction::FullScreen:
+      layout_->ToggleFullScreen();
+      break;
+    case KeyAction::LeaveFullScreen:
+      layout_->LeaveFullScreen();
+      break;
+    case KeyAction::NextEvent:
+      eventNav_->Next();
+      break;
+    case KeyAction::PreviousEvent:
+      eventNav_->Previous();
+      break;
+    case KeyAction::None:
+      break;
+  }
+}
+
 void CTarvikDlg::Decryption() {
   const bool playing = control_->Leading().GetState() == PlayerState::Playing;
   if (!DecryptionAllowed(control_->Busy(), playing, list_.RowCount(), list_.GetSelectedItem())) return;
@@ -612,6 +685,7 @@ void CTarvikDlg::TimeTextsChanged() {
   dash_->UpdateTimeLabels(control_->ElapsedText(), control_->TotalText());
   elapsedLabel_->setText(dash_->LabelText(1186));
   totalLabel_->setText(dash_->LabelText(1187));
+  if (eventNav_) eventNav_->Refresh();
 }
 
 void CTarvikDlg::ResetDashboard() {
@@ -624,6 +698,7 @@ void CTarvikDlg::ResetDashboard() {
   rearArea_->SetAbsent(false);
   frontArea_->show();
   rearArea_->show();
+  eventNav_->Refresh();
   update();
 }
 
@@ -678,7 +753,7 @@ void CTarvikDlg::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.drawPixmap(0, 0, skin.Background());
   dash_->DrawRateIndicator(painter, control_->Rate());
-  dash_->DrawVolumeIndicator(painter, control_->Volume());
+  dash_->DrawVolumeIndicator(painter, muted_ ? 0 : control_->Volume());
   dash_->Paint(painter, Inputs());
 }
 
@@ -714,15 +789,21 @@ bool CTarvikDlg::eventFilter(QObject* watched, QEvent* event) {
   }
   if (event->type() != QEvent::KeyPress) return QWidget::eventFilter(watched, event);
   auto* widget = qobject_cast<QWidget*>(watched);
-  if (!widget || widget->window() != this) return QWidget::eventFilter(watched, event);
-  const int key = static_cast<QKeyEvent*>(event)->key();
+  // Keys of this window and of the pictures while they fill the screen; other windows keep theirs.
+  if (!widget || (widget->window() != this && widget->window() != layout_->FullScreenWindow()))
+    return QWidget::eventFilter(watched, event);
+  const auto& keyEvent = *static_cast<QKeyEvent*>(event);
+  const int key = keyEvent.key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;  // never presses a button
   if (exports_->HandleKey(*static_cast<QKeyEvent*>(event))) return true;
   if (key == Qt::Key_Left || key == Qt::Key_Right) {
     control_->ArrowKey(key == Qt::Key_Left);
     return true;
   }
-  return QWidget::eventFilter(watched, event);
+  const KeyAction action = ActionForKey(keyEvent);
+  if (action == KeyAction::None || TakesText(widget)) return QWidget::eventFilter(watched, event);
+  RunKey(action);
+  return true;
 }
 
 }  // namespace kv

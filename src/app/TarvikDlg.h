@@ -31,6 +31,9 @@ struct DashboardInputs;
 class PlayerBase;
 class SkinButton;
 class VideoArea;
+class VideoLayout;
+class EventNavigator;
+enum class KeyAction;
 class VolumeWatcher;
 
 // Where the 947 × 750 window goes on a screen: the top-left corner when the screen is tall enough,
@@ -57,6 +60,11 @@ class CTarvikDlg : public QWidget, public PlaybackView, public MapView {
   PlayerBase& RearPlayer() { return *rear_; }
   VideoArea& FrontArea() { return *frontArea_; }
   VideoArea& RearArea() { return *rearArea_; }
+  VideoLayout& Layout() { return *layout_; }
+  EventNavigator& Events() { return *eventNav_; }
+  // A key of the window's key map, as pressing it would run it.
+  void RunKey(KeyAction action);
+  bool Muted() const { return muted_; }
   SkinButton* Button(int id) const;
   QTreeView& ListView() { return *listView_; }
   CBitmapSlider& Slider() { return *slider_; }
@@ -139,6 +147,8 @@ class CTarvikDlg : public QWidget, public PlaybackView, public MapView {
   void RouteCommand();
   // CLOSE and the window's end: the playback's exit sequence, and nothing follows the map.
   bool Exit();
+  void SetMuted(bool muted);
+  void ShowKeyList();
 
   std::unique_ptr<PlayerBase> front_, rear_;
   RecordingInfo info_;
@@ -150,6 +160,9 @@ class CTarvikDlg : public QWidget, public PlaybackView, public MapView {
   std::unique_ptr<MapFollower> mapFollower_;
   VideoArea* frontArea_ = nullptr;
   VideoArea* rearArea_ = nullptr;
+  VideoLayout* layout_ = nullptr;
+  EventNavigator* eventNav_ = nullptr;
+  bool muted_ = false;  // M: the front player's sound is off; the volume level stays
   QTreeView* listView_ = nullptr;
   CBitmapSlider* slider_ = nullptr;
   QLabel* elapsedLabel_ = nullptr;

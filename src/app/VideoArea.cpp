@@ -1,6 +1,8 @@
 #include "app/VideoArea.h"
 
+#include <QMouseEvent>
 #include <QPainter>
+#include <QWindow>
 
 namespace kv {
 
@@ -25,6 +27,11 @@ void VideoArea::SetAbsent(bool absent) {
   update();
 }
 
+void VideoArea::SetInset(bool inset) {
+  inset_ = inset;
+  update();
+}
+
 void VideoArea::Clear() {
   frame_ = QImage();
   update();
@@ -32,18 +39,45 @@ void VideoArea::Clear() {
 
 void VideoArea::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (frame_.isNull()) {
-    painter.fillRect(rect(), Qt::black);
-    if (absent_ && !absentNotice_.isNull()) painter.drawPixmap(rect(), absentNotice_);
-    return;
-  }
-  // Frames come fitted into this widget keeping the recording's shape; the rest is black, as a
-  // letterboxed picture on a screen. A frame of an earlier, larger size is scaled down to fit.
-  QSize size = frame_.size();
-  if (size.width() > width() || size.height() > height()) size.scale(this->size(), Qt::KeepAspectRatio);
-  const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
   painter.fillRect(rect(), Qt::black);
-  painter.drawImage(target, frame_);
+  if (frame_.isNull()) {
+    if (absent_ && !absentNotice_.isNull()) painter.drawPixmap(rect(), absentNotice_);
+  } else {
+    // Frames come fitted into this widget keeping the recording's shape; the rest is black, as a
+    // letterboxed picture on a screen. A frame made for another size (the area grew or shrank
+    // with the video mode; the player takes the new size at its next open) is scaled to fit.
+    QSize size = frame_.size();
+    const bool larger = size.width() > width() || size.height() > height();
+    const bool smaller = size.width() < width() && size.height() < height();
+    if (larger || smaller) size.scale(this->size(), Qt::KeepAspectRatio);
+    const QRect target(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+    if (size != frame_.size()) painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(target, frame_);
+  }
+  if (inset_) {
+    painter.setPen(QColor(200, 200, 200));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+  }
+}
+
+// A press and a move drag the caption-less window, as everywhere on its body; a press alone
+// does not, so a double-click reaches the picture.
+void VideoArea::mousePressEvent(QMouseEvent* event) {
+  pressedAt_ = event->button() == Qt::LeftButton ? event->position().toPoint() : QPoint(-1, -1);
+}
+
+void VideoArea::mouseMoveEvent(QMouseEvent* event) {
+  if (pressedAt_.x() < 0 || !(event->buttons() & Qt::LeftButton)) return;
+  if ((event->position().toPoint() - pressedAt_).manhattanLength() < 4) return;
+  pressedAt_ = QPoint(-1, -1);
+  QWidget* top = window();
+  if (top->isFullScreen()) return;
+  if (QWindow* w = top->windowHandle()) w->startSystemMove();
+}
+
+void VideoArea::mouseDoubleClickEvent(QMouseEvent* event) {
+  pressedAt_ = QPoint(-1, -1);
+  if (event->button() == Qt::LeftButton) Q_EMIT DoubleClicked();
 }
 
 }  // namespace kv

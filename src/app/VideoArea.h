@@ -19,6 +19,11 @@ class VideoArea : public QWidget {
   // The open recording lacks this channel (false again when nothing is open).
   void SetAbsent(bool absent);
   bool Absent() const { return absent_; }
+  // A small picture over a large one: a thin frame sets it off.
+  void SetInset(bool inset);
+
+ Q_SIGNALS:
+  void DoubleClicked();
 
  public Q_SLOTS:
   void ShowFrame(const QImage& frame);
@@ -26,12 +31,17 @@ class VideoArea : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   QImage frame_;
   QPixmap absentNotice_;
   int framesShown_ = 0;
   bool absent_ = false;
+  bool inset_ = false;
+  QPoint pressedAt_{-1, -1};  // a press that may become a drag of the window
 };
 
 }  // namespace kv

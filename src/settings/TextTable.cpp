@@ -752,4 +752,52 @@ QString TextEntry(int entry, int language) {
   return QString::fromUtf16(ArrayFor(Normalize(language))[entry]);
 }
 
+namespace {
+
+const char16_t* const kEnglishKeyTexts[] = {
+    u"Keys",
+    u"Key",
+    u"Action",
+    u"Close",
+    u"Play / pause",
+    u"Speed up / speed down",
+    u"Sound off / on",
+    u"Volume up / down",
+    u"Move back / forward on the graph",
+    u"Next / previous event (2 seconds before it)",
+    u"Video mode: side by side, front large, rear large",
+    u"Full screen (also a double-click on a picture)",
+    u"Leave full screen",
+    u"Open files",
+    u"This list of keys",
+};
+
+const char16_t* const kKoreanKeyTexts[] = {
+    u"단축키",
+    u"키",
+    u"기능",
+    u"닫기",
+    u"재생 / 일시정지",
+    u"재생 속도 올리기 / 내리기",
+    u"소리 끄기 / 켜기",
+    u"볼륨 올리기 / 내리기",
+    u"그래프에서 뒤로 / 앞으로 이동",
+    u"다음 / 이전 이벤트 (이벤트 2초 전)",
+    u"영상 모드: 나란히, 전방 크게, 후방 크게",
+    u"전체 화면 (영상을 두 번 클릭해도 됩니다)",
+    u"전체 화면 끝내기",
+    u"파일 열기",
+    u"단축키 목록",
+};
+
+static_assert(std::size(kEnglishKeyTexts) == kKeyTextCount, "English key texts must hold every entry");
+static_assert(std::size(kKoreanKeyTexts) == kKeyTextCount, "Korean key texts must hold every entry");
+
+}  // namespace
+
+QString GetKeyText(KeyText text, int language) {
+  if (text < 0 || text >= kKeyTextCount) return {};
+  return QString::fromUtf16(language == kKorean ? kKoreanKeyTexts[text] : kEnglishKeyTexts[text]);
+}
+
 }  // namespace kv

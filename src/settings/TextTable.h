@@ -40,6 +40,28 @@ extern const TextTable kTextMessages;       // 208 (message N is entry 208 + N)
 extern const TextTable kTextEventReport;    // 267
 extern const TextTable kTextUpdate;         // 275: the update window's own texts
 
+// The texts of the key list window (F1), outside the numbered table.
+enum KeyText : int {
+  kKeyListTitle,
+  kKeyListKeyHeading,
+  kKeyListActionHeading,
+  kKeyListClose,
+  kKeyPlayPause,
+  kKeyRate,
+  kKeyMute,
+  kKeyVolume,
+  kKeyGraphStep,
+  kKeyEvents,
+  kKeyVideoMode,
+  kKeyFullScreen,
+  kKeyLeaveFullScreen,
+  kKeyOpen,
+  kKeyHelp,
+  kKeyTextCount
+};
+// Korean for language 0, English for any other.
+QString GetKeyText(KeyText text, int language);
+
 // Any stored value other than 0 becomes English (1): only two tables exist.
 void SetLanguage(int index);
 int GetLanguage();

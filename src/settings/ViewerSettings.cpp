@@ -41,6 +41,7 @@ const Default kViewerDefaults[] = {
     {setting::kSearchEndTime, [] { return QStringLiteral("235959"); }},
     {setting::kDownloadSd, [] { return QString(""); }},
     {setting::kAnsiCodePage, [] { return QString::fromLatin1(kDefaultAnsiCodePage); }},
+    {setting::kVideoMode, [] { return QStringLiteral("0"); }},
 };
 
 // The built-in values these keys had before they became settings.

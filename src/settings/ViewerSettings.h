@@ -34,6 +34,9 @@ inline constexpr const char* kSearchEndDate = "SEARCH_END_DATE";
 inline constexpr const char* kSearchEndTime = "SEARCH_END_TIME";
 inline constexpr const char* kDownloadSd = "DOWNLOAD_SD";
 inline constexpr const char* kAnsiCodePage = "ANSI_CODEPAGE";
+// How the two pictures share the video place: 0 side by side, 1 front large with the rear inset,
+// 2 rear large with the front inset.
+inline constexpr const char* kVideoMode = "VIDEO_MODE";
 }  // namespace setting
 
 namespace service {

@@ -67,7 +67,7 @@ class FakePlayer : public PlayerBase {
     Log(QStringLiteral("SetVolume(%1)").arg(level));
     volume = level;
   }
-  void SetOutputSize(const QSize&) override {}
+  void SetOutputSize(const QSize& size) override { outputSize = size; }
   bool EngineReady() const override { return engineReady; }
   QString EngineError() const override { return QStringLiteral("no plug-ins found"); }
 
@@ -99,6 +99,7 @@ class FakePlayer : public PlayerBase {
   bool engineReady = true;
   QString opened;                       // the file of the last Open
   std::shared_ptr<MediaStream> stream;  // the bytes of the last OpenStream
+  QSize outputSize;                     // the size of the next open's frames
 
  private:
   void Log(const QString& call) { log_ << QStringLiteral("%1.%2").arg(QLatin1String(name_), call); }

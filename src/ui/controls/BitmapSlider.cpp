@@ -195,6 +195,23 @@ void CBitmapSlider::paintEvent(QPaintEvent*) {
     if (markStart_) p.drawLine(from, 0, from, height());
     if (markEnd_) p.drawLine(to, 0, to, height());
   }
+  if (!eventMarks_.empty()) {
+    // Small markers on both edges of the channel, so the channel's own picture stays readable.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(232, 72, 58));
+    const int across = vertical_ ? width() : height();
+    const int tick = std::max(3, across / 4);
+    for (const int mark : eventMarks_) {
+      const int at = PixelOf(mark);
+      if (vertical_) {
+        p.drawRect(0, at - 1, tick, 3);
+        p.drawRect(width() - tick, at - 1, tick, 3);
+      } else {
+        p.drawRect(at - 1, 0, 3, tick);
+        p.drawRect(at - 1, height() - tick, 3, tick);
+      }
+    }
+  }
   if (thumb_.set && Active()) {
     const QPixmap& face = dragging_ && !thumb_.active.isNull() ? thumb_.active : thumb_.normal;
     const QPoint at = vertical_ ? QPoint(marginLeft_, pixel - face.height() / 2)
@@ -205,6 +222,17 @@ void CBitmapSlider::paintEvent(QPaintEvent*) {
     p.setPen(QPen(palette().color(QPalette::WindowText), 1, Qt::DotLine));
     p.drawRect(rect().adjusted(0, 0, -1, -1));
   }
+}
+
+void CBitmapSlider::SetEventMarks(std::vector<int> positions) {
+  for (int& pos : positions) pos = ClampPosition(pos, min_, max_);
+  if (positions == eventMarks_) return;
+  eventMarks_ = std::move(positions);
+  update();
+}
+
+int CBitmapSlider::PixelOf(int pos) const {
+  return PositionToPixel(Axis(), ClampPosition(pos, min_, max_));
 }
 
 void CBitmapSlider::mousePressEvent(QMouseEvent* event) {

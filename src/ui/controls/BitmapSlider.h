@@ -6,6 +6,7 @@
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 namespace kv {
 
@@ -49,6 +50,12 @@ class CBitmapSlider : public QWidget {
                         QRgb colour = kPixelColour, QPoint pixel = {});
   bool SetBitmapThumb(const QPixmap& thumb, const QPixmap& active = {}, bool transparent = false,
                       QRgb colour = kPixelColour, QPoint pixel = {});
+
+  // Positions marked on the channel (the events of the open recording); drawn under the thumb.
+  void SetEventMarks(std::vector<int> positions);
+  const std::vector<int>& EventMarks() const { return eventMarks_; }
+  // The pixel along the channel of a position.
+  int PixelOf(int pos) const;
 
   // The thumb centre's pixel for the current position.
   int ThumbPixel() const;
@@ -108,6 +115,7 @@ class CBitmapSlider : public QWidget {
   Picture channel_;
   std::optional<int> markStart_, markEnd_;
   Picture thumb_;
+  std::vector<int> eventMarks_;
 };
 
 }  // namespace kv
