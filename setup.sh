@@ -17,6 +17,7 @@ PACKAGES=(
   python3-pyftpdlib desktop-file-utils
   clang-format
   dpkg-dev lintian appstream
+  libavformat-dev libavcodec-dev libswscale-dev libavutil-dev libxml2-utils
 )
 
 install_packages() {

@@ -90,6 +90,27 @@ pts = segs[0].findall("g:trkpt", ns)
 assert len(pts) == 20 and pts[0].find("g:time", ns).text.startswith("2026-11-14T08:15:00"), len(pts)
 PY
 
+"$cli" kml "$front" > "$home/track.kml" || fail "kml"
+python3 - "$home/track.kml" <<'PY' || fail "kml document"
+import sys, xml.etree.ElementTree as ET
+ns = {"k": "http://www.opengis.net/kml/2.2"}
+coords = ET.parse(sys.argv[1]).getroot().find("k:Document/k:Placemark/k:LineString/k:coordinates", ns).text.split()
+lon, lat, _ = map(float, coords[0].split(","))
+assert len(coords) == 20 and 126 < lon < 128 and 37 < lat < 38, coords[:2]
+PY
+
+# export: the same engine as the export window; its output read back by ffprobe
+"$cli" export "$locked" "$home/clip.mp4" --from 0.4 --to 1.4 --layout inset --size 128x72 --password-file "$home/pw.txt" \
+  > /dev/null 2>&1 || fail "export"
+[ "$(ffprobe -v error -select_streams v:0 -show_entries stream=codec_name,width,height -of csv=p=0 "$home/clip.mp4")" = \
+  "h264,128,72" ] || fail "export codec and size"
+[ "$(stat -c %a "$home/clip.mp4")" = 600 ] || fail "export is the user's only"
+"$cli" export "$locked" "$home/nope.mp4" --password wrong > "$home/export.json" 2>/dev/null; [ $? = 1 ] || fail "export wrong password"
+json "$home/export.json" "d['message']" | grep -q "Wrong password" || fail "export wrong password message"
+[ -e "$home/nope.mp4" ] && fail "failed export left a file"
+"$cli" export "$front" "$home/x.mp4" --layout diagonal > /dev/null 2>&1; [ $? = 2 ] || fail "unknown layout"
+"$cli" export "$front" "$home/x.mp4" --size big > /dev/null 2>&1; [ $? = 2 ] || fail "bad size"
+
 "$cli" decrypt "$locked" "$home/plain.mp4" --password-file "$home/pw.txt" || fail "decrypt"
 [ "$(stat -c %a "$home/plain.mp4")" = 600 ] || fail "decrypted copy is the user's only"
 [ "$(head -c 11 "$home/plain.mp4" | tail -c 7)" = ftypmp4 ] || fail "decrypted header"

@@ -62,15 +62,15 @@ common 1
 settings 2
 crypto 3
 recording 4
-map 4
 sdcard 4
 update 4
-player 5
-playback 6
-export 6
-ui 7
-app 8
-webengine 8
+map 5
+player 6
+playback 7
+export 7
+ui 8
+app 9
+webengine 9
 '
 sources=$(find "$src" \( -name '*.h' -o -name '*.cpp' \) -type f | sort)
 # shellcheck disable=SC2086  # the tree's paths hold no blanks

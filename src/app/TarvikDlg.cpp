@@ -4,6 +4,7 @@
 
 #include "app/Capture.h"
 #include "app/EventNavigator.h"
+#include "app/ExportActions.h"
 #include "app/KeyMap.h"
 #include "app/TarvikApp.h"
 #include "app/VideoArea.h"
@@ -114,6 +115,8 @@ CTarvikDlg::CTarvikDlg(std::unique_ptr<PlayerBase> front, std::unique_ptr<Player
   // The settings (and with them the language) come before the controls that show texts.
   LoadSettings();
   CreateControls();
+  exports_ = new ExportActions(
+      {*this, *slider_, *control_, copies_, info_, [this] { return dash_->speedUnitKmh; }}, this);
   list_.ClearPlayList(PlayList::Clear::RowsAndFolderTable);
   SetToolTips();
 
@@ -792,6 +795,7 @@ bool CTarvikDlg::eventFilter(QObject* watched, QEvent* event) {
   const auto& keyEvent = *static_cast<QKeyEvent*>(event);
   const int key = keyEvent.key();
   if (key == Qt::Key_Return || key == Qt::Key_Enter) return true;  // never presses a button
+  if (exports_->HandleKey(*static_cast<QKeyEvent*>(event))) return true;
   if (key == Qt::Key_Left || key == Qt::Key_Right) {
     control_->ArrowKey(key == Qt::Key_Left);
     return true;

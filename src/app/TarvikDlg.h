@@ -25,6 +25,7 @@ class CProgramInfo;
 class CMapDlg;
 class CRouter;
 class CDashboard;
+class ExportActions;
 class CSDDownLoad;
 struct DashboardInputs;
 class PlayerBase;
@@ -69,6 +70,7 @@ class CTarvikDlg final : public QWidget, public PlaybackView, public MapView {
   QTreeView& ListView() { return *listView_; }
   CBitmapSlider& Slider() { return *slider_; }
   CDashboard& Dashboard() { return *dash_; }
+  ExportActions& Exports() { return *exports_; }
   QLabel* DashLabel(int id) const;
   // What the dashboard paints from: the leading player's media and the pair's channels.
   DashboardInputs Inputs() const;
@@ -171,6 +173,7 @@ class CTarvikDlg final : public QWidget, public PlaybackView, public MapView {
   std::map<int, SkinButton*> buttons_;
   VolumeWatcher* volumes_ = nullptr;
   CDashboard* dash_ = nullptr;
+  ExportActions* exports_ = nullptr;
   QPointer<CCarInfo> carInfo_;
   CProgramInfo* programInfo_ = nullptr;
   CSDDownLoad* sdWindow_ = nullptr;  // made on first use, kept for the drive it remembers

@@ -61,6 +61,14 @@ QStringList ScriptedPrompts::OpenFiles(const FileDialogRequest& request) {
   return answer;
 }
 
+QString ScriptedPrompts::SaveFile(const FileDialogRequest& request) {
+  asked.push_back({Asked::SaveFile, request.title, {}});
+  if (saveAnswers.empty()) return {};
+  QString answer = saveAnswers.front();
+  saveAnswers.pop_front();
+  return answer;
+}
+
 QString ScriptedPrompts::ChooseFolder(const FolderDialogRequest& request) {
   asked.push_back({Asked::ChooseFolder, request.title, {}});
   if (folderAnswers.empty()) return {};

@@ -49,8 +49,8 @@ struct DriveChoiceRequest {
 
 struct FileDialogRequest {
   QString title;
-  QString initialFolder;
-  QString filter;  // "Recordings (*.mp4);;All files (*)"
+  QString initialFolder;  // for a save: the proposed file's whole path
+  QString filter;         // "Recordings (*.mp4);;All files (*)"
   bool multiple = false;
 };
 
@@ -66,6 +66,8 @@ class Prompts {
   virtual int Message(const MessageRequest& request) = 0;
   // Chosen files; empty when cancelled.
   virtual QStringList OpenFiles(const FileDialogRequest& request) = 0;
+  // A file to write; empty when cancelled. The window asks before an existing file is replaced.
+  virtual QString SaveFile(const FileDialogRequest&) { return {}; }
   // Chosen folder; empty when cancelled.
   virtual QString ChooseFolder(const FolderDialogRequest& request) = 0;
   // 1 when the window ended with OK.
@@ -90,7 +92,16 @@ Prompts* InstallPrompts(Prompts* prompts);
 class ScriptedPrompts : public Prompts {
  public:
   struct Asked {
-    enum Kind { Message, OpenFiles, ChooseFolder, Password, SdPassword, ChooseDrive, ChoosePrinter } kind;
+    enum Kind {
+      Message,
+      OpenFiles,
+      ChooseFolder,
+      Password,
+      SdPassword,
+      ChooseDrive,
+      ChoosePrinter,
+      SaveFile
+    } kind;
     QString text;  // message text, dialog title, or the password window's name
     MessageRequest message;
   };
@@ -98,6 +109,7 @@ class ScriptedPrompts : public Prompts {
   std::deque<int> messageAnswers;  // default when empty: 1 for boxes without Cancel
   std::deque<QStringList> fileAnswers;
   std::deque<QString> folderAnswers;
+  std::deque<QString> saveAnswers;                                    // the chosen file, or empty for Cancel
   std::deque<std::optional<QString>> passwordAnswers;                 // text typed, or nothing for Cancel
   std::deque<std::vector<std::array<QString, 3>>> sdPasswordAnswers;  // Save presses in order
   std::deque<std::optional<int>> driveAnswers;                        // index chosen, or nothing for Cancel
@@ -108,6 +120,7 @@ class ScriptedPrompts : public Prompts {
 
   int Message(const MessageRequest& request) override;
   QStringList OpenFiles(const FileDialogRequest& request) override;
+  QString SaveFile(const FileDialogRequest& request) override;
   QString ChooseFolder(const FolderDialogRequest& request) override;
   int Password(const PasswordRequest& request) override;
   int SdPassword(const SdPasswordRequest& request) override;

@@ -44,7 +44,8 @@ int Trips(const QStringList& args) {
         {QStringLiteral("distanceKm"), t.distanceKm},
         {QStringLiteral("drivingSeconds"), t.drivingSeconds},
         {QStringLiteral("stoppedSeconds"), t.stoppedSeconds},
-        {QStringLiteral("averageKmh"), t.averageKmh ? QJsonValue(*t.averageKmh) : QJsonValue(QJsonValue::Null)},
+        {QStringLiteral("averageKmh"),
+         t.averageKmh ? QJsonValue(*t.averageKmh) : QJsonValue(QJsonValue::Null)},
         {QStringLiteral("maximumKmh"), t.maximumKmh},
     });
   }

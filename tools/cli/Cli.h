@@ -49,6 +49,8 @@ int Drives(const QStringList& args);
 int Info(const QStringList& args);
 int Csv(const QStringList& args);
 int Gpx(const QStringList& args);
+int Kml(const QStringList& args);
+int Export(const QStringList& args);
 int Decrypt(const QStringList& args);
 int Trips(const QStringList& args);
 int Report(const QStringList& args);

@@ -5,15 +5,14 @@
 #include "common/Messages.h"
 #include "common/RecordingFormat.h"
 #include "crypto/EncryptedRecording.h"
+#include "map/TrackFiles.h"
 #include "platform/TextCodec.h"
 #include "recording/ByteSource.h"
 #include "recording/RecordingInfo.h"
 #include "common/TextTable.h"
 
-#include <QDateTime>
 #include <QFileInfo>
 #include <QJsonArray>
-#include <QXmlStreamWriter>
 
 #include <cmath>
 
@@ -65,7 +64,9 @@ Loaded Load(const QString& path, const std::optional<QString>& password) {
   return loaded;
 }
 
-QString Text(const char* bytes) { return QString::fromLatin1(bytes, static_cast<qsizetype>(qstrnlen(bytes, 13))); }
+QString Text(const char* bytes) {
+  return QString::fromLatin1(bytes, static_cast<qsizetype>(qstrnlen(bytes, 13)));
+}
 
 QJsonObject SampleJson(int index, const MetaSample& s) {
   return QJsonObject{
@@ -96,11 +97,6 @@ std::optional<std::pair<QString, std::optional<QString>>> OneFile(const QStringL
   return std::pair{parsed.positional[0], password};
 }
 
-bool HasPosition(const MetaSample& s) {
-  return s.gps.latitude[0] != '\0' && s.gps.longitude[0] != '\0' &&
-         (LatitudeDegrees(s.gps) != 0.0 || LongitudeDegrees(s.gps) != 0.0);
-}
-
 }  // namespace
 
 int Info(const QStringList& args) {
@@ -128,73 +124,37 @@ int Csv(const QStringList& args) {
   if (!file) return Usage();
   const Loaded loaded = Load(file->first, file->second);
   if (loaded.result < 2) return Fail(file->first, loaded.result, loaded.message);
-  static const char* const kColumns[] = {"index", "year",  "month",    "day",       "hour", "minute", "second", "x",
-                                         "y",     "z",     "latitude", "longitude", "lat",  "lon",    "speedKmh"};
-  QStringList header;
-  for (const char* c : kColumns) header << QString::fromLatin1(c);
-  Out() << header.join(u',') << "\n";
-  // Position texts are quoted: they come from the file and may hold anything.
-  const auto quoted = [](const QString& t) { return u'"' + QString(t).replace(u'"', QStringLiteral("\"\"")) + u'"'; };
-  for (int i = 0; i < loaded.info.sampleCount; ++i) {
-    const MetaSample& s = loaded.info.samples[static_cast<size_t>(i)];
-    Out() << i << ',' << s.gps.year << ',' << s.gps.month << ',' << s.gps.day << ',' << s.gps.hour << ','
-          << s.gps.minute << ',' << s.gps.second << ',' << QString::number(s.g.x, 'g', 9) << ','
-          << QString::number(s.g.y, 'g', 9) << ',' << QString::number(s.g.z, 'g', 9) << ','
-          << quoted(Text(s.gps.latitude)) << ',' << quoted(Text(s.gps.longitude)) << ','
-          << QString::number(LatitudeDegrees(s.gps), 'f', 7) << ','
-          << QString::number(LongitudeDegrees(s.gps), 'f', 7) << ',' << s.gps.speed << "\n";
-  }
+  Out() << QString::fromUtf8(RecordingCsv(loaded.info));
   return 0;
 }
 
-int Gpx(const QStringList& args) {
+namespace {
+
+// The tracks of one or more recordings, as GPX or KML.
+int Track(const QStringList& args, TrackFormat format) {
   const Arguments parsed = Parse(args, kPasswordOptions);
   if (parsed.positional.isEmpty() || !parsed.unknown.isEmpty()) return Usage();
   std::optional<QString> password;
   if (!ReadPassword(parsed, password)) return 2;
-  std::vector<std::pair<QString, RecordingInfo>> tracks;
+  std::vector<TrackSegment> segments;
   for (const QString& path : parsed.positional) {
     Loaded loaded = Load(path, password);
     if (loaded.result < 2) return Fail(path, loaded.result, loaded.message);
-    tracks.emplace_back(path, std::move(loaded.info));
+    segments.push_back(RecordingTrack(QFileInfo(path).fileName(), loaded.info));
   }
-  QString xml;
-  QXmlStreamWriter w(&xml);
-  w.setAutoFormatting(true);
-  w.writeStartDocument();
-  w.writeStartElement(QStringLiteral("gpx"));
-  w.writeDefaultNamespace(QStringLiteral("http://www.topografix.com/GPX/1/1"));
-  w.writeNamespace(QStringLiteral("http://www.garmin.com/xmlschemas/TrackPointExtension/v2"), QStringLiteral("gpxtpx"));
-  w.writeAttribute(QStringLiteral("version"), QStringLiteral("1.1"));
-  w.writeAttribute(QStringLiteral("creator"), QStringLiteral("Kestrivane"));
-  w.writeStartElement(QStringLiteral("trk"));
-  w.writeTextElement(QStringLiteral("name"), QStringLiteral("Kestrivane recordings"));
-  for (const auto& [path, info] : tracks) {
-    w.writeStartElement(QStringLiteral("trkseg"));
-    for (int i = 0; i < info.sampleCount; ++i) {
-      const MetaSample& s = info.samples[static_cast<size_t>(i)];
-      if (!HasPosition(s)) continue;
-      w.writeStartElement(QStringLiteral("trkpt"));
-      w.writeAttribute(QStringLiteral("lat"), QString::number(LatitudeDegrees(s.gps), 'f', 7));
-      w.writeAttribute(QStringLiteral("lon"), QString::number(LongitudeDegrees(s.gps), 'f', 7));
-      const QDateTime time(QDate(s.gps.year, s.gps.month, s.gps.day), QTime(s.gps.hour, s.gps.minute, s.gps.second),
-                           Qt::UTC);
-      if (time.isValid()) w.writeTextElement(QStringLiteral("time"), time.toString(Qt::ISODate));
-      w.writeStartElement(QStringLiteral("extensions"));
-      w.writeStartElement(QStringLiteral("gpxtpx:TrackPointExtension"));
-      // Metres per second, as the extension defines it.
-      w.writeTextElement(QStringLiteral("gpxtpx:speed"), QString::number(s.gps.speed / 3.6, 'f', 2));
-      w.writeEndElement();
-      w.writeEndElement();
-      w.writeEndElement();
-    }
-    w.writeEndElement();
-  }
-  w.writeEndElement();
-  w.writeEndElement();
-  w.writeEndDocument();
-  Out() << xml;
+  const QString name = QStringLiteral("Kestrivane recordings");
+  Out() << QString::fromUtf8(format == TrackFormat::Kml ? KmlDocument(segments, name)
+                                                        : GpxDocument(segments, name));
   return 0;
+}
+
+}  // namespace
+
+int Gpx(const QStringList& args) {
+  return Track(args, TrackFormat::Gpx);
+}
+int Kml(const QStringList& args) {
+  return Track(args, TrackFormat::Kml);
 }
 
 int Decrypt(const QStringList& args) {
@@ -206,11 +166,17 @@ int Decrypt(const QStringList& args) {
   const QString& source = parsed.positional[0];
   const QString& target = parsed.positional[1];
   switch (DecryptRecording(source, target, ToAnsi(*password))) {
-    case DecryptResult::Ok: Out() << target << "\n"; return 0;
-    case DecryptResult::NotEncrypted: return Fail(source, 0, TrimmedText(GetText(kTextMessages, kMsgNotEncrypted)));
-    case DecryptResult::WrongPassword: return Fail(source, 0, TrimmedText(GetText(kTextWrongPassword, 1)));
-    case DecryptResult::CantWrite: return Fail(target, 0, TrimmedText(GetText(kTextMessages, kMsgCantOpenFile)));
-    case DecryptResult::CantOpen: break;
+    case DecryptResult::Ok:
+      Out() << target << "\n";
+      return 0;
+    case DecryptResult::NotEncrypted:
+      return Fail(source, 0, TrimmedText(GetText(kTextMessages, kMsgNotEncrypted)));
+    case DecryptResult::WrongPassword:
+      return Fail(source, 0, TrimmedText(GetText(kTextWrongPassword, 1)));
+    case DecryptResult::CantWrite:
+      return Fail(target, 0, TrimmedText(GetText(kTextMessages, kMsgCantOpenFile)));
+    case DecryptResult::CantOpen:
+      break;
   }
   return Fail(source, 0, TrimmedText(GetText(kTextMessages, kMsgCantOpenFile)));
 }

@@ -8,10 +8,13 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 
 namespace kv::cli {
 
@@ -119,6 +122,12 @@ int Usage() {
            "  info FILE [PASSWORD]              drive data of a recording as JSON\n"
            "  csv FILE [PASSWORD]               the same samples as CSV\n"
            "  gpx FILE... [PASSWORD]            the recordings' tracks as one GPX document\n"
+           "  kml FILE... [PASSWORD]            the same tracks as one KML document\n"
+           "  export FRONT.mp4 OUT.mp4 [--from S] [--to S] [--layout side|inset|front|rear]\n"
+           "         [--no-overlay] [--size WxH] [PASSWORD]\n"
+           "                                    a range of the pair (seconds) as one H.264 video\n"
+           "                                    with both cameras and the drive data burned in;\n"
+           "                                    --size is each camera's picture\n"
            "  decrypt FILE OUT PASSWORD         write the plain recording of an encrypted one\n"
            "  trips LOG.dat                     trips of a driving log as JSON\n"
            "  report FOLDER [--lang N] [--out FILE]\n"
@@ -143,7 +152,9 @@ int Usage() {
 
 namespace {
 
-bool KnownKey(const QString& key) { return !ViewerSettingDefault(key).isNull(); }
+bool KnownKey(const QString& key) {
+  return !ViewerSettingDefault(key).isNull();
+}
 
 }  // namespace
 
@@ -183,22 +194,32 @@ int Drives(const QStringList& args) {
   if (!args.isEmpty()) return Usage();
   const auto typeName = [](DriveType type) {
     switch (type) {
-      case DriveType::Removable: return QStringLiteral("removable");
-      case DriveType::Fixed: return QStringLiteral("fixed");
-      case DriveType::NoRootDir: return QStringLiteral("none");
-      default: return QStringLiteral("unknown");
+      case DriveType::Removable:
+        return QStringLiteral("removable");
+      case DriveType::Fixed:
+        return QStringLiteral("fixed");
+      case DriveType::NoRootDir:
+        return QStringLiteral("none");
+      default:
+        return QStringLiteral("unknown");
     }
   };
   const DriveTable table = DriveTable::Current();
   for (const DriveEntry& e : table.Entries())
-    Out() << QChar::fromLatin1(e.letter) << ":\t" << e.root << "\t" << typeName(e.type) << "\t" << e.label << "\n";
+    Out() << QChar::fromLatin1(e.letter) << ":\t" << e.root << "\t" << typeName(e.type) << "\t" << e.label
+          << "\n";
   return 0;
 }
 
 }  // namespace kv::cli
 
 int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
+  // Export paints the dashboard into the pictures: that needs fonts, so a GUI application (on the
+  // offscreen platform, as no window is ever shown).
+  const bool painting = argc > 1 && std::strcmp(argv[1], "export") == 0;
+  if (painting && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::unique_ptr<QCoreApplication> app = painting ? std::make_unique<QGuiApplication>(argc, argv)
+                                                   : std::make_unique<QCoreApplication>(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("kestrivane-cli"));
   kv::ApplyCodePageSetting();
   // Messages are printed in English, whatever language the viewer is set to.
@@ -213,12 +234,18 @@ int main(int argc, char* argv[]) {
   if (args.isEmpty()) return kv::cli::Usage();
   using Command = std::function<int(const QStringList&)>;
   const std::map<QString, Command> commands = {
-      {QStringLiteral("info"), kv::cli::Info},       {QStringLiteral("csv"), kv::cli::Csv},
-      {QStringLiteral("gpx"), kv::cli::Gpx},         {QStringLiteral("decrypt"), kv::cli::Decrypt},
-      {QStringLiteral("trips"), kv::cli::Trips},     {QStringLiteral("report"), kv::cli::Report},
-      {QStringLiteral("passwd"), kv::cli::Passwd},   {QStringLiteral("settings"), kv::cli::Settings},
+      {QStringLiteral("info"), kv::cli::Info},
+      {QStringLiteral("csv"), kv::cli::Csv},
+      {QStringLiteral("gpx"), kv::cli::Gpx},
+      {QStringLiteral("decrypt"), kv::cli::Decrypt},
+      {QStringLiteral("trips"), kv::cli::Trips},
+      {QStringLiteral("report"), kv::cli::Report},
+      {QStringLiteral("passwd"), kv::cli::Passwd},
+      {QStringLiteral("settings"), kv::cli::Settings},
       {QStringLiteral("drives"), kv::cli::Drives},
       {QStringLiteral("sign-release"), kv::cli::SignReleaseCommand},
+      {QStringLiteral("kml"), kv::cli::Kml},
+      {QStringLiteral("export"), kv::cli::Export},
   };
   const auto command = commands.find(args.takeFirst());
   const int rc = command == commands.end() ? kv::cli::Usage() : command->second(args);

@@ -156,6 +156,13 @@ int CBitmapSlider::ThumbPixel() const {
   return PositionToPixel(Axis(), pos_);
 }
 
+void CBitmapSlider::SetMarks(std::optional<int> start, std::optional<int> end) {
+  if (start == markStart_ && end == markEnd_) return;
+  markStart_ = start;
+  markEnd_ = end;
+  update();
+}
+
 QSize CBitmapSlider::sizeHint() const {
   return channel_.set ? channel_.normal.size() : QSize();
 }
@@ -176,6 +183,17 @@ void CBitmapSlider::paintEvent(QPaintEvent*) {
       p.drawPixmap(QRect(0, pixel, width(), height() - pixel), channel_.active,
                    QRect(0, pixel, width(), height() - pixel));
     }
+  }
+  if ((markStart_ || markEnd_) && !vertical_) {
+    // The marked range: a band along the channel, a tick at each end that is set.
+    const int from = PositionToPixel(Axis(), markStart_.value_or(min_));
+    const int to = PositionToPixel(Axis(), markEnd_.value_or(max_));
+    p.fillRect(
+        QRect(QPoint(std::min(from, to), height() / 2 - 2), QPoint(std::max(from, to), height() / 2 + 1)),
+        QColor(90, 170, 255, 200));
+    p.setPen(QPen(QColor(90, 170, 255), 2));
+    if (markStart_) p.drawLine(from, 0, from, height());
+    if (markEnd_) p.drawLine(to, 0, to, height());
   }
   if (!eventMarks_.empty()) {
     // Small markers on both edges of the channel, so the channel's own picture stays readable.

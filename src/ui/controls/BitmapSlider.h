@@ -5,6 +5,7 @@
 #include <QPoint>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 namespace kv {
@@ -60,6 +61,12 @@ class CBitmapSlider final : public QWidget {
   // The thumb centre's pixel for the current position.
   int ThumbPixel() const;
 
+  // A marked range in positions (either end may be missing), shown over the channel: a band
+  // between the two ends and a tick at each end that is set.
+  void SetMarks(std::optional<int> start, std::optional<int> end);
+  std::optional<int> MarkStart() const { return markStart_; }
+  std::optional<int> MarkEnd() const { return markEnd_; }
+
   QSize sizeHint() const override;
 
  Q_SIGNALS:
@@ -107,6 +114,7 @@ class CBitmapSlider final : public QWidget {
   bool drawFocusRect_ = true;
   bool enabled_ = true;
   Picture channel_;
+  std::optional<int> markStart_, markEnd_;
   Picture thumb_;
   std::vector<int> eventMarks_;
 };

@@ -51,49 +51,11 @@ QPixmap PaintScale(std::initializer_list<std::pair<const char*, qreal>> marks) {
   return pm;
 }
 
-// The speed dial; the needle (drawn by the dashboard) turns about (70, 72) with a 48-px reach.
-// Its marks take their angles from the needle's own tables, so the needle lies on every mark.
+// The speed dial; its face is painted by the dashboard's own painter.
 QPixmap PaintDial(const QString& unit, bool kmhUnit, int top, int step, int redFrom) {
   QPixmap pm = Canvas(area::kSpeedDial.size());
   QPainter p(&pm);
-  p.setRenderHint(QPainter::Antialiasing);
-  const QPointF c(70, 72);
-  QPainterPath body;
-  body.addEllipse(c, 60, 60);
-  QPainterPath stem;
-  stem.addRoundedRect(QRectF(40, 120, 60, 60), 8, 8);
-  body = body.united(stem);
-  QRadialGradient shade(c, 64);
-  shade.setColorAt(0, QColor(0xff24272c));
-  shade.setColorAt(1, QColor(0xff121316));
-  p.setPen(QPen(QColor(kLine), 1));
-  p.setBrush(shade);
-  p.drawPath(body.translated(0.5, 0.5));
-
-  auto at = [&](int value, qreal r) {
-    const qreal a = qDegreesToRadians(DialMarkAngle(value, kmhUnit));
-    return c + QPointF(r * qCos(a), -r * qSin(a));
-  };
-  // Angles fall clockwise as the speed rises.
-  const qreal redStart = DialMarkAngle(redFrom, kmhUnit);
-  qreal redSweep = DialMarkAngle(top, kmhUnit) - redStart;
-  if (redSweep > 0) redSweep -= 360;
-  QPainterPath red;
-  red.arcMoveTo(QRectF(c.x() - 53, c.y() - 53, 106, 106), redStart);
-  red.arcTo(QRectF(c.x() - 53, c.y() - 53, 106, 106), redStart, redSweep);
-  p.strokePath(red, QPen(QColor(kAccentDim), 3, Qt::SolidLine, Qt::FlatCap));
-  for (int v = 0; v <= top; v += step / 2) {
-    const bool major = v % step == 0;
-    p.setPen(QPen(QColor(major ? kText : kTextDim), major ? 1.5 : 1));
-    p.drawLine(at(v, major ? 45 : 49), at(v, 55));
-    if (major)
-      Text(p, QRectF(at(v, 35) - QPointF(11, 5), QSizeF(22, 10)), QString::number(v), 9, QColor(kTextDim));
-  }
-  Text(p, QRectF(40, 92, 60, 14), unit, 10, QColor(kTextDim));
-  p.setPen(Qt::NoPen);
-  p.setBrush(QColor(kHighlight));
-  p.drawEllipse(c, 5, 5);
-  Recess(p, QRectF(50, 150, 46, 24), 3, kDeepWell);
+  PaintDialFace(p, unit, kmhUnit, top, step, redFrom);
   return pm;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 // Where the main window's pieces sit and the colours they are painted in.
+#include "recording/DashPainting.h"
+
 #include <QColor>
 #include <QPoint>
 #include <QRect>
@@ -38,24 +40,6 @@ inline constexpr int kMap = 1133;
 inline constexpr int kCarInfo = 1134;
 inline constexpr int kEventLog = 2010;
 }  // namespace button
-
-// The skin's palette, for windows that paint themselves in the same look.
-namespace palette {
-// Charcoal greys, one amber accent.
-inline constexpr QRgb kFrameLine = 0xff0e0f11;
-inline constexpr QRgb kBodyTop = 0xff2c2f35;
-inline constexpr QRgb kBodyBottom = 0xff202328;
-inline constexpr QRgb kHighlight = 0xff41454d;
-inline constexpr QRgb kLine = 0xff3a3e45;
-inline constexpr QRgb kWell = 0xff15171a;
-inline constexpr QRgb kDeepWell = 0xff0b0c0e;
-inline constexpr QRgb kText = 0xffe6e8eb;
-inline constexpr QRgb kTextDim = 0xff8b9098;
-inline constexpr QRgb kAccent = 0xffe8913a;
-inline constexpr QRgb kAccentLight = 0xfff5b46e;
-inline constexpr QRgb kAccentDim = 0xff8a5a2c;
-inline constexpr QRgb kMessagePanel = 0xff6a6d71;  // the message box's brush, RGB(106,109,113)
-}  // namespace palette
 
 struct SkinPlace {
   int id;
@@ -103,7 +87,7 @@ inline constexpr QRect kGraphArea(35, 520, 376, 109);   // x 35-410, y 520-628
 inline constexpr QRect kGraphPlot(73, 525, 326, 96);    // x 73-398, y 525-620
 inline constexpr QRect kGraphPanel(66, 523, 338, 103);  // what the graph redraws over
 inline constexpr QRect kScaleStrip(40, 522, 24, 107);
-inline constexpr QRect kSpeedDial(403, 462, 144, 185);
+inline constexpr QRect kSpeedDial = kSpeedDialRect;
 inline constexpr QPoint kDialCentre(473, 534);
 inline constexpr QRect kRateIndicator(119, 488, 50, 28);
 inline constexpr QRect kVolumeIndicator(297, 488, 50, 28);

@@ -1,5 +1,6 @@
 #pragma once
 // The painters behind Skin: used by the skin's own files only.
+#include "recording/DashPainting.h"
 #include "ui/controls/Skin.h"
 
 #include <QBrush>
@@ -14,15 +15,8 @@ class QPainter;
 
 namespace kv::skin {
 
-// Primitives.
+// Primitives (the shapes shared with the dial are in recording/DashPainting.h).
 QPixmap Canvas(QSize size);
-QLinearGradient Vertical(const QRectF& r, QColor top, QColor bottom);
-// A rounded panel with a crisp 1-px outline.
-void Panel(QPainter& p, const QRectF& r, qreal radius, const QBrush& fill, QColor line);
-// A panel sunk into the body: dark fill, dark upper edge, light lower edge.
-void Recess(QPainter& p, const QRectF& r, qreal radius, QRgb fill = palette::kWell);
-void Text(QPainter& p, const QRectF& r, const QString& s, int pixels, QColor colour,
-          int flags = Qt::AlignCenter, bool bold = false);
 
 // Glyphs.
 enum class Glyph {

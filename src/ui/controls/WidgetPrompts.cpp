@@ -75,6 +75,17 @@ QStringList WidgetPrompts::OpenFiles(const FileDialogRequest& request) {
   });
 }
 
+QString WidgetPrompts::SaveFile(const FileDialogRequest& request) {
+  auto* dialog = new QFileDialog(owner_, request.title, request.initialFolder, request.filter);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(QFileDialog::AcceptSave);
+  dialog->setFileMode(QFileDialog::AnyFile);
+  return RunOnce(dialog, [](QFileDialog* d, int result) {
+    return d && result == QDialog::Accepted && !d->selectedFiles().isEmpty() ? d->selectedFiles().front()
+                                                                             : QString();
+  });
+}
+
 QString WidgetPrompts::ChooseFolder(const FolderDialogRequest& request) {
   auto* dialog = new QFileDialog(owner_, request.title);
   dialog->setOptions(QFileDialog::DontUseNativeDialog | QFileDialog::ShowDirsOnly);

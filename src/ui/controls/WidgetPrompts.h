@@ -27,6 +27,7 @@ class WidgetPrompts : public Prompts {
 
   int Message(const MessageRequest& request) override;
   QStringList OpenFiles(const FileDialogRequest& request) override;
+  QString SaveFile(const FileDialogRequest& request) override;
   QString ChooseFolder(const FolderDialogRequest& request) override;
   int Password(const PasswordRequest& request) override;
   int SdPassword(const SdPasswordRequest& request) override;

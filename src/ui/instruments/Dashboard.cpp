@@ -1,5 +1,6 @@
 #include "ui/instruments/Dashboard.h"
 
+#include "recording/DashPainting.h"
 #include "ui/controls/Skin.h"
 
 #include <QFont>
@@ -13,7 +14,6 @@ namespace {
 constexpr int kLabelX = 1188, kLabelDateTime = 1189, kLabelPeakG = 1190, kLabelLatitude = 1191,
               kLabelLongitude = 1192, kLabelY = 1193, kLabelZ = 1194;
 
-const QColor kNeedle(255, 255, 0);
 const QColor kReadout(234, 123, 41);
 const QColor kCursor(255, 0, 0);
 const QColor kAxisColours[3] = {QColor(0, 0, 255), QColor(0, 255, 0), QColor(128, 0, 255)};
@@ -204,8 +204,10 @@ void CDashboard::DrawSpeed(QPainter& painter, double seconds) const {
   const int i = std::min(SampleIndexAt(info_, seconds), count - 1);
   const int kmh = info_.samples[static_cast<size_t>(i)].gps.speed;
   DrawSpeedDial(painter);
-  painter.setPen(QPen(kNeedle, 2, Qt::SolidLine));
-  painter.drawLine(kNeedleCentre, NeedleTip(kmh, speedUnitKmh));
+  painter.save();
+  painter.translate(area::kSpeedDial.topLeft());
+  skin::PaintSpeedNeedle(painter, kmh, speedUnitKmh);
+  painter.restore();
   DrawDashText(painter, SpeedReadout(kmh, speedUnitKmh).text, kReadout, kReadoutAt.x(), kReadoutAt.y());
 }
 

@@ -1,5 +1,8 @@
 #include "ui/map/Router.h"
 
+#include "platform/DataRoot.h"
+#include "ui/export/TrackExport.h"
+
 #include "common/Messages.h"
 #include "common/TextTable.h"
 #include "map/MapPages.h"
@@ -18,6 +21,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
@@ -136,6 +140,15 @@ void CRouter::CreateControls() {
   trips_->header()->setStretchLastSection(true);
   trips_->setColumnWidth(0, 60);
   trips_->setColumnWidth(1, 100);
+  // A trip's track as a file for map programs.
+  trips_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(trips_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+    const int row = trips_->indexOfTopLevelItem(trips_->itemAt(at));
+    if (row < 0) return;
+    QMenu menu(this);
+    QAction* save = menu.addAction(QStringLiteral("Export track (GPX, KML, CSV)..."));
+    if (menu.exec(trips_->viewport()->mapToGlobal(at)) == save) ExportTripTrack(row);
+  });
   // The current row is the trip, however it became current (a click, the arrows, Home, End).
   connect(trips_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
     const int row = trips_->indexOfTopLevelItem(item);
@@ -704,6 +717,14 @@ void CRouter::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), QColor(54, 57, 63));
   p.fillRect(kBrowserArea.adjusted(-2, -2, 2, 2), QColor(30, 32, 36));
+}
+
+QString CRouter::ExportTripTrack(int row) {
+  if (row < 0 || row >= static_cast<int>(log_.trips.size())) return {};
+  const TripSummary& trip = log_.trips[static_cast<size_t>(row)];
+  const TrackSegment track = TripTrack(log_, trip);
+  const QString name = QStringLiteral("Trip %1").arg(trip.date);
+  return SaveTrackFile({track}, name, DataPath(QStringLiteral("EXPORT/trip_%1.gpx").arg(trip.date)));
 }
 
 }  // namespace kv

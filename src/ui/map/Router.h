@@ -62,6 +62,9 @@ class CRouter final : public QWidget {
   const DrivingLog& Log() const { return log_; }
   const TraceCursor& Cursor() const { return cursor_; }
   int SelectedTrip() const { return selectedTrip_; }
+  // The track of a trip of the open log through the save dialog (its context menu); the file
+  // written, empty when none.
+  QString ExportTripTrack(int row);
   bool Tracing() const { return tracing_; }
   bool TimerRunning(int id) const { return timers_.Running(id); }
   int TraceIntervalMs() const { return intervalMs_; }
