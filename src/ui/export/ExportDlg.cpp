@@ -2,6 +2,7 @@
 
 #include "platform/DataRoot.h"
 #include "platform/Prompts.h"
+#include "platform/SafeFile.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -36,8 +37,7 @@ QString DefaultExportFolder() {
 void EnsureExportFolder() {
   const QString folder = DefaultExportFolder();
   if (QFileInfo::exists(folder)) return;
-  QDir().mkpath(folder);
-  QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+  MakeFolders(folder, 0700);
 }
 
 CExportDlg::CExportDlg(QWidget* parent) : QDialog(parent) {
